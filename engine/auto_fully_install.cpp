@@ -47,7 +47,8 @@ bool CAutoFullyInstall::applyUpdate() {
   // it fails half-way. Where that marker cannot go, the installer never runs.
   bool superseded = false;
   if (!clearMarkerBeforeFullInstall(superseded)) return true;
-  installer.runAndWait();
+  if (!installer.letRun()) return true;
+  installer.waitForEnd();
   if (superseded) removeBackupAndExtraction();
   return true;
 }

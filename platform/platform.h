@@ -264,22 +264,28 @@ bool terminateProcessById(uint32_t processId, uint32_t exitCode);
 // with the file as the application name and no command line, the caller's
 // environment and current folder, and CREATE_SUSPENDED). Should the caller die
 // while holding it, the program ends without having run (Windows: a job that
-// kills it when its last handle closes; POSIX: the child waits on a pipe and
-// leaves when it closes unwritten).
+// kills it when its last handle closes; POSIX: the child waits on a socket and
+// leaves when it closes unwritten). What the program starts in its turn is
+// free of that job.
 class HeldProgram {
  public:
   explicit HeldProgram(const char16_t* programPath);
-  // One that was never let run is ended.
+  // One that was never let run is ended; one let run goes on.
   ~HeldProgram();
   HeldProgram(const HeldProgram&) = delete;
   HeldProgram& operator=(const HeldProgram&) = delete;
 
   // False when it could not be started: not found, not a program of this system.
   bool started() const;
-  // Lets it run, free of the caller (it outlives the caller), and waits
-  // without a time limit for its end; then releases its handles. False when
-  // it did not run.
-  bool runAndWait();
+  // Lets it run, free of the caller (it outlives the caller). True once it
+  // runs: on POSIX the system took the program in (execve succeeded), on
+  // Windows its thread goes on outside any limit that would end it with the
+  // caller. Otherwise it is ended unrun, or was gone already, and the result
+  // is false; so it is for one never started or let run before.
+  bool letRun();
+  // Waits without a time limit for the end of a program that letRun let run,
+  // then releases its handles.
+  void waitForEnd();
 
   struct State;
 

@@ -1,7 +1,8 @@
-// Processes on POSIX: a snapshot of /proc, SIGKILL, and fork/exec held on a pipe, with a wait.
+// Processes on POSIX: a snapshot of /proc, SIGKILL, and fork/exec held on a socket, with a wait.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,15 +144,18 @@ struct HeldProgram::State {
   pid_t child = -1;
   int gate = -1;    // written once to let the child run; closed unwritten, it leaves
   int report = -1;  // the child's errno after a failed exec; closed by a successful one
+  bool running = false;
 };
 
 HeldProgram::HeldProgram(const char16_t* programPath) : state_(std::make_unique<State>()) {
   if (programPath == nullptr || programPath[0] == 0) return;
   std::string path = posix::systemPath(programPath);
   if (!looksStartable(path)) return;
+  // A socket, not a pipe: a write to a child that is gone fails with EPIPE
+  // (MSG_NOSIGNAL) instead of raising SIGPIPE, which would end the updater.
   int gate[2];
   int report[2];
-  if (pipe2(gate, O_CLOEXEC) != 0) return;
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gate) != 0) return;
   if (pipe2(report, O_CLOEXEC) != 0) {
     close(gate[0]);
     close(gate[1]);
@@ -187,21 +191,31 @@ HeldProgram::HeldProgram(const char16_t* programPath) : state_(std::make_unique<
   state_->report = report[0];
 }
 
+namespace {
+
+void reap(pid_t& child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  child = -1;
+}
+
+}  // namespace
+
 HeldProgram::~HeldProgram() {
-  if (state_->child < 0) return;
   closeIfOpen(state_->gate);
   closeIfOpen(state_->report);
-  int status = 0;
-  while (waitpid(state_->child, &status, 0) < 0 && errno == EINTR) {
-  }
+  // Unwritten, the gate's end makes a held child leave at once; one let run is
+  // no longer the updater's to wait for.
+  if (state_->child >= 0 && !state_->running) reap(state_->child);
 }
 
 bool HeldProgram::started() const { return state_->child >= 0; }
 
-bool HeldProgram::runAndWait() {
+bool HeldProgram::letRun() {
   if (state_->child < 0 || state_->gate < 0) return false;
   const char go = 1;
-  const bool letGo = write(state_->gate, &go, 1) == 1;
+  const bool letGo = send(state_->gate, &go, 1, MSG_NOSIGNAL) == 1;
   closeIfOpen(state_->gate);
   int error = 0;
   ssize_t got = -1;
@@ -211,11 +225,17 @@ bool HeldProgram::runAndWait() {
     } while (got < 0 && errno == EINTR);
   }
   closeIfOpen(state_->report);
-  int status = 0;
-  while (waitpid(state_->child, &status, 0) < 0 && errno == EINTR) {
-  }
-  state_->child = -1;
-  return got == 0;
+  // The report closes unwritten when execve took the program in. A child gone
+  // before the let-go, or an execve that failed (a missing interpreter, a file
+  // still open for writing), ran nothing.
+  state_->running = got == 0;
+  if (!state_->running) reap(state_->child);
+  return state_->running;
+}
+
+void HeldProgram::waitForEnd() {
+  if (state_->child >= 0 && state_->running) reap(state_->child);
+  state_->running = false;
 }
 
 }  // namespace platform

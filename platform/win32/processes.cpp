@@ -68,12 +68,18 @@ bool setJobLimits(HANDLE job, DWORD limitFlags) {
   return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) != FALSE;
 }
 
+// What the program starts (the client it relaunches, a job of its own) may
+// leave the job, silently: only the program itself is bound to it.
+constexpr DWORD kFreeChildren = JOB_OBJECT_LIMIT_BREAKAWAY_OK | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+
 // Should the updater die while holding the program, closing its last handle
 // to the job kills the program before it has run a single instruction.
 HANDLE jobThatKillsOnClose(HANDLE process) {
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
   if (job == nullptr) return nullptr;
-  if (setJobLimits(job, JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) && AssignProcessToJobObject(job, process)) return job;
+  if (setJobLimits(job, JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | kFreeChildren) && AssignProcessToJobObject(job, process)) {
+    return job;
+  }
   CloseHandle(job);
   return nullptr;
 }
@@ -99,7 +105,8 @@ HeldProgram::HeldProgram(const char16_t* programPath) : state_(std::make_unique<
 }
 
 HeldProgram::~HeldProgram() {
-  if (state_->process != nullptr) TerminateProcess(state_->process, 1);
+  // One never let run is ended; one let run goes on without the updater.
+  if (state_->thread != nullptr) TerminateProcess(state_->process, 1);
   closeAndClear(state_->thread);
   closeAndClear(state_->process);
   closeAndClear(state_->job);
@@ -107,19 +114,23 @@ HeldProgram::~HeldProgram() {
 
 bool HeldProgram::started() const { return state_->process != nullptr; }
 
-bool HeldProgram::runAndWait() {
-  if (state_->process == nullptr) return false;
+bool HeldProgram::letRun() {
+  if (state_->thread == nullptr) return false;
   // An installer commonly ends the program that started it; it must not take
-  // itself down with the job when it does.
-  if (state_->job != nullptr) setJobLimits(state_->job, 0);
-  const bool resumed = ResumeThread(state_->thread) != static_cast<DWORD>(-1);
-  if (resumed) WaitForSingleObject(state_->process, INFINITE);
-  // One that could not be let go is ended as one never let run would be.
+  // itself down with the job when it does. Where that limit stays, or the
+  // thread does not go on, it is ended as one never let run would be.
+  const bool free = state_->job == nullptr || setJobLimits(state_->job, kFreeChildren);
+  const bool resumed = free && ResumeThread(state_->thread) != static_cast<DWORD>(-1);
   if (!resumed) TerminateProcess(state_->process, 1);
   closeAndClear(state_->thread);
-  closeAndClear(state_->process);
   closeAndClear(state_->job);
+  if (!resumed) closeAndClear(state_->process);
   return resumed;
+}
+
+void HeldProgram::waitForEnd() {
+  if (state_->process != nullptr && state_->thread == nullptr) WaitForSingleObject(state_->process, INFINITE);
+  closeAndClear(state_->process);
 }
 
 }  // namespace platform

@@ -216,10 +216,11 @@ TEST(HeldProgram, StartsTheFileWithNoArgumentsInTheCurrentFolderOnlyWhenLetRun) 
 
   platform::HeldProgram held(installer.c_str());
   ASSERT_TRUE(held.started());
-  EXPECT_TRUE(held.runAndWait());
-  // The file is there at once: the call returned only after the program ended.
+  EXPECT_TRUE(held.letRun());
+  held.waitForEnd();
+  // The file is there at once: the wait returned only after the program ended.
   EXPECT_EQ(readFile(record), (temp / "work").string() + "\n0\n" + (temp / "installer").string() + "\n");
-  EXPECT_FALSE(held.runAndWait());
+  EXPECT_FALSE(held.letRun());
 }
 
 TEST(HeldProgram, AFileThatCannotBeStartedIsAFailedLaunch) {
@@ -232,7 +233,7 @@ TEST(HeldProgram, AFileThatCannotBeStartedIsAFailedLaunch) {
                                      wide(temp / "folder"), std::u16string()}) {
     platform::HeldProgram held(path.c_str());
     EXPECT_FALSE(held.started());
-    EXPECT_FALSE(held.runAndWait());
+    EXPECT_FALSE(held.letRun());
   }
 }
 

@@ -301,7 +301,7 @@ void checkProgramAndProcesses(const std::u16string& root) {
 
   CHECK(!platform::terminateProcessById(0xFFFFFFF0u, 0));
   platform::HeldProgram missing(u"C:\\no such folder\\no such program.exe");
-  CHECK(!missing.started() && !missing.runAndWait());
+  CHECK(!missing.started() && !missing.letRun());
   // The probe writes a record where its environment says; one never let run writes none.
   const std::u16string probe = root + u"\\installer_probe.exe";
   SetEnvironmentVariableW(L"VELMI_PROBE_PAUSE_MS", L"0");
@@ -309,7 +309,8 @@ void checkProgramAndProcesses(const std::u16string& root) {
   { CHECK(platform::HeldProgram(probe.c_str()).started()); }
   SetEnvironmentVariableW(L"VELMI_PROBE_RECORD", reinterpret_cast<const wchar_t*>((root + u"\\ran.txt").c_str()));
   platform::HeldProgram probeLetRun(probe.c_str());
-  CHECK(probeLetRun.started() && probeLetRun.runAndWait());
+  CHECK(probeLetRun.started() && probeLetRun.letRun());
+  probeLetRun.waitForEnd();
   CHECK(readText(root + u"\\ran.txt").rfind("folder=", 0) == 0);
   CHECK(!platform::pathExists((root + u"\\held.txt").c_str()));
 }
