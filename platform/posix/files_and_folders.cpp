@@ -40,14 +40,34 @@ bool deleteFile(const char16_t* path) {
 // Permission bits do not keep a file from being deleted here.
 bool deleteOwnFile(const char16_t* path) { return deleteFile(path); }
 
-bool copyPermissions(const char16_t* source, const char16_t* target) {
+namespace {
+
+// What a copy reads of its source and of the target it gives the source's
+// bits: both files' status and the target's system path.
+struct CopyPair {
+  struct stat source;
+  struct stat target;
+  std::string targetPath;
+};
+
+bool readCopyPair(const char16_t* source, const char16_t* target, CopyPair& pair) {
   if (source == nullptr || target == nullptr) return false;
-  const std::string targetPath = posix::systemPath(target);
-  struct stat info;
-  struct stat targetInfo;
-  if (stat(posix::systemPath(source).c_str(), &info) != 0 || stat(targetPath.c_str(), &targetInfo) != 0) return false;
-  // Set-ID bits only for the same owner, as with every copy.
-  return chmod(targetPath.c_str(), posix::modeForCopy(info, targetInfo)) == 0;
+  pair.targetPath = posix::systemPath(target);
+  return stat(posix::systemPath(source).c_str(), &pair.source) == 0 && stat(pair.targetPath.c_str(), &pair.target) == 0;
+}
+
+// Set-ID bits only for the same owner, as with every copy. True when the
+// target has the bits, or got them.
+bool giveModeOfSource(const CopyPair& pair) {
+  const mode_t mode = posix::modeForCopy(pair.source, pair.target);
+  return (pair.target.st_mode & 07777) == mode || chmod(pair.targetPath.c_str(), mode) == 0;
+}
+
+}  // namespace
+
+bool copyPermissions(const char16_t* source, const char16_t* target) {
+  CopyPair pair;
+  return readCopyPair(source, target, pair) && giveModeOfSource(pair);
 }
 
 EntryKind entryKind(const char16_t* path) {
@@ -70,17 +90,13 @@ EntryKind reachedKind(const char16_t* path) {
 }
 
 bool matchTimesAndPermissions(const char16_t* source, const char16_t* target) {
-  if (source == nullptr || target == nullptr) return false;
-  const std::string targetPath = posix::systemPath(target);
-  struct stat info;
-  struct stat targetInfo;
-  if (stat(posix::systemPath(source).c_str(), &info) != 0 || stat(targetPath.c_str(), &targetInfo) != 0) return false;
-  const bool sameTime =
-      info.st_mtim.tv_sec == targetInfo.st_mtim.tv_sec && info.st_mtim.tv_nsec == targetInfo.st_mtim.tv_nsec;
-  const timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
-  const bool timed = sameTime || utimensat(AT_FDCWD, targetPath.c_str(), times, 0) == 0;
-  const mode_t mode = posix::modeForCopy(info, targetInfo);
-  return ((targetInfo.st_mode & 07777) == mode || chmod(targetPath.c_str(), mode) == 0) && timed;
+  CopyPair pair;
+  if (!readCopyPair(source, target, pair)) return false;
+  const timespec& time = pair.source.st_mtim;
+  const bool sameTime = time.tv_sec == pair.target.st_mtim.tv_sec && time.tv_nsec == pair.target.st_mtim.tv_nsec;
+  const timespec times[2] = {{0, UTIME_OMIT}, time};
+  const bool timed = sameTime || utimensat(AT_FDCWD, pair.targetPath.c_str(), times, 0) == 0;
+  return giveModeOfSource(pair) && timed;
 }
 
 bool removeFolder(const char16_t* path) {
