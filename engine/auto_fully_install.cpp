@@ -1,6 +1,7 @@
 // "Y": start the one installer of the download folder and wait for it.
 #include "engine/auto_fully_install.h"
 
+#include "engine/paths.h"
 #include "engine/restore_marker.h"
 #include "engine/tree_operations.h"
 #include "engine/work_folders.h"
@@ -12,9 +13,9 @@ constexpr char kDownloadFolderName[] = "downupdatefile";
 
 CAutoFullyInstall::CAutoFullyInstall() {
   downloadFolder[0] = 0;
-  char16_t name[128] = {};
+  char16_t name[kAnsiNameLength] = {};
   // Without its own name the folder stays empty, and the run stops at prepareUpdate.
-  if (narrowToWide(kDownloadFolderName, name, 128)) appendClientDataPath(downloadFolder, name);
+  if (narrowToWide(kDownloadFolderName, name, kAnsiNameLength)) appendClientDataPath(downloadFolder, name);
   supersedesEarlierPatch = true;
 }
 
@@ -45,10 +46,15 @@ bool CAutoFullyInstall::applyUpdate() {
   // marker of this installation would have a later run put the backup over
   // what the installer writes, whether it ends the updater, a reboot does, or
   // it fails half-way. Where that marker cannot go, the installer never runs.
-  bool superseded = false;
-  if (!clearMarkerBeforeFullInstall(superseded)) return true;
-  if (!installer.letRun()) return true;
+  CRestoreMarker marker;
+  const HandOver handOver = marker.installerAboutToRun();
+  if (handOver == HandOver::InstallerWaits) return true;
+  if (!installer.letRun()) {
+    // It ran nothing: the restore it would have superseded is the next run's again.
+    marker.installerDidNotRun();
+    return true;
+  }
   installer.waitForEnd();
-  if (superseded) removeBackupAndExtraction();
+  if (handOver == HandOver::MarkerRemoved) removeBackupAndExtraction();
   return true;
 }

@@ -5,10 +5,12 @@
 #include "engine/auto_install_patch_rollback.h"
 #include "engine/bounded_path.h"
 #include "engine/extract_archive.h"
+#include "engine/installations.h"
 #include "engine/patch_kinds.h"
 #include "engine/patch_order.h"
 #include "engine/restore_marker.h"
 #include "engine/tree_operations.h"
+#include "engine/version_record.h"
 #include "engine/work_folders.h"
 #include "engine/work_names.h"
 #include "platform/platform.h"
@@ -20,14 +22,16 @@ namespace {
 // NUL. Either way no step may use it.
 bool usableFolderPath(const char16_t* path, size_t patternLength = 0) {
   const size_t length = std::char_traits<char16_t>::length(path);
-  return length > 0 && length + patternLength <= kShellPathMaxLength;
+  return length > 0 && fitsTheShell(length, patternLength);
 }
 
 }  // namespace
 
 CAutoInstallPatch::CAutoInstallPatch() {
-  char16_t patchFolderName[128] = {};
-  if (narrowToWide(kPatchFolderName, patchFolderName, 128)) appendClientDataPath(patchFolder, patchFolderName);
+  char16_t patchFolderName[kAnsiNameLength] = {};
+  if (narrowToWide(kPatchFolderName, patchFolderName, kAnsiNameLength)) {
+    appendClientDataPath(patchFolder, patchFolderName);
+  }
   appendClientDataPath(extractFolder, kExtractFolderName);
   appendClientDataPath(backupFolder, kBackupFolderName);
   appendModuleFolderPath(installFolder, u"");
@@ -91,23 +95,31 @@ bool CAutoInstallPatch::applyUpdate() {
   if (!patchKindsFitInstallation(extractFolder, installFolder)) return false;
   // Without the marker, a run that dies during the copy would leave a half
   // patched installation that no later run knows about.
-  if (!placeRestoreMarker(MarkerState::Restore)) return false;
+  CRestoreMarker marker;
+  if (!marker.copyStarts()) return false;
   // Once the copy is whole, the marker says so until the success is on record:
   // a run that dies before that records it next time, never restores.
-  if (copyFolderContents(everythingExtracted, installFolder) &&
-      (placeRestoreMarker(MarkerState::Confirmed) || removeRestoreMarker())) {
-    return true;
-  }
+  if (copyFolderContents(everythingExtracted, installFolder) && marker.copyWhole()) return true;
 
   // The copy stopped half-way. While the backup is not wholly back, it stays,
   // and with it the marker, so that the next run finishes the restore.
-  if (installationStands() && rollBackPatch(extractFolder, backupFolder, installFolder)) removeRestoreMarker();
+  if (installationStands() && rollBackPatch(extractFolder, backupFolder, installFolder)) marker.restoreFinished();
   return false;
 }
 
+bool CAutoInstallPatch::recordOutcome(bool success) {
+  // On a full disk the record needs the room that the work folders take:
+  // whatever a backup still to be put back does not need goes first.
+  CRestoreMarker marker;
+  if (!marker.backupStillNeeded()) removeBackupAndExtraction();
+  const VersionRecordResult result = recordVersionOutcome(success);
+  marker.outcomeRecorded(result != VersionRecordResult::Failed);
+  return result == VersionRecordResult::Written;
+}
+
 bool CAutoInstallPatch::removeWorkFolders() {
-  // A backup that is not wholly back yet is the next run's to put back.
-  if (!backupStillNeeded(readRestoreMarker().state)) removeBackupAndExtraction();
+  // The backup and the extraction folder went with the record, unless the
+  // backup is the next run's to put back.
   // The listing made the patch folder the current folder, and Windows does not
   // remove a folder that is a process's current folder: step out of it first.
   platform::setCurrentFolder(installFolder);

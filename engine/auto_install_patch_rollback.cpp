@@ -18,9 +18,8 @@ bool removeLiterally(const std::u16string& path) {
     case EntryKind::None:
       return true;
     case EntryKind::File:
-      return platform::deleteFile(path.c_str());
     case EntryKind::Link:
-      return platform::deleteFile(path.c_str()) || platform::removeFolder(path.c_str());
+      return platform::deleteOwnFile(path.c_str());
     case EntryKind::Unknown:
       return false;  // something may stand there, and nothing tells what
     case EntryKind::Folder:
@@ -83,10 +82,7 @@ bool removeLeftoverPartials(const std::u16string& tree, const std::u16string& ba
 bool shellCopy(const std::u16string& source, const std::u16string& folder) {
   char16_t from[kPathBufferLength] = {};
   char16_t to[kPathBufferLength] = {};
-  if (source.size() > kShellPathMaxLength || folder.size() > kShellPathMaxLength) return false;
-  source.copy(from, source.size());
-  folder.copy(to, folder.size());
-  return copyFolderContents(from, to);
+  return toShellBuffer(source, from) && toShellBuffer(folder, to) && copyFolderContents(from, to);
 }
 
 // Both files hold the same bytes. False also when either cannot be read.
@@ -110,7 +106,7 @@ bool sameContent(const std::u16string& a, const std::u16string& b) {
 // where this user cannot write: it stays, and gets back only the time and bits
 // the copy may have given it (where that fails, as for another owner's file,
 // the bytes still are the backup's). False when its bytes differ.
-bool passedOver(const std::u16string& source, const std::u16string& target) {
+bool keptAsBackedUp(const std::u16string& source, const std::u16string& target) {
   if (!sameContent(source, target)) return false;
   platform::matchTimesAndPermissions(source.c_str(), target.c_str());
   return true;
@@ -124,7 +120,7 @@ bool putBackOneByOne(const std::u16string& backedUp, const std::u16string& insta
     const std::u16string source = backedUp + name;
     const std::u16string target = installed + name;
     if (kindOf(source) != EntryKind::Folder) {
-      if (kindOf(target) != EntryKind::File || !passedOver(source, target)) {
+      if (kindOf(target) != EntryKind::File || !keptAsBackedUp(source, target)) {
         whole = platform::copyFile(source.c_str(), target.c_str()) && whole;
       }
       return;
@@ -146,13 +142,13 @@ bool putBackEverything(const std::u16string& backedUp, const std::u16string& ins
 }
 
 // Puts one backed-up entry back: a file over whatever the patch made of it
-// (unless passed over), a folder with all it holds.
+// (unless it holds the backed-up bytes already), a folder with all it holds.
 bool putBackEntry(const Trees& trees, const std::u16string& entry) {
   const std::u16string source = trees.backedUp + entry;
   const std::u16string target = trees.installed + entry;
   const EntryKind backedUp = kindOf(source);
   const EntryKind there = kindOf(target);
-  if (backedUp == EntryKind::File && there == EntryKind::File && passedOver(source, target)) return true;
+  if (backedUp == EntryKind::File && there == EntryKind::File && keptAsBackedUp(source, target)) return true;
   const size_t separator = entry.find_last_of(u'\\');
   const std::u16string folder =
       trees.installed + (separator == std::u16string::npos ? u"" : entry.substr(0, separator + 1));

@@ -27,14 +27,15 @@ struct InUsePaths {
   char16_t copy[kPathBufferLength] = {};
 };
 
-bool fitsTheShell(const char16_t* path) { return std::char_traits<char16_t>::length(path) <= kShellPathMaxLength; }
-
 // False when one of the three paths cannot be built whole for the shell.
 bool buildInUsePaths(const InUseFile& file, InUsePaths& paths) {
   const bool built =
       (file.name == nullptr ? readOwnExecutablePath(paths.normal) : appendModuleFolderPath(paths.normal, file.name)) &&
       appendModuleFolderPath(paths.parked, file.parkedName) && appendModuleFolderPath(paths.copy, file.copyName);
-  return built && fitsTheShell(paths.normal) && fitsTheShell(paths.parked) && fitsTheShell(paths.copy);
+  for (const char16_t* path : {paths.normal, paths.parked, paths.copy}) {
+    if (!fitsTheShell(std::char_traits<char16_t>::length(path))) return false;
+  }
+  return built;
 }
 
 // Started as the parked copy itself, the two paths are one file.

@@ -6,6 +6,8 @@
 
 #include "platform/platform.h"
 
+class CRestoreMarker;
+
 class CAutoUpdateBase {
  public:
   CAutoUpdateBase() = default;
@@ -48,10 +50,10 @@ class CAutoUpdateBase {
   // Puts back the backup of a patch run that died during its copy over the
   // installation. False while not all of it could be put back: the backup and
   // its marker then stay.
-  bool finishInterruptedPatch();
+  bool finishInterruptedPatch(CRestoreMarker& marker);
   // Records, in one try, the success of a patch run that died after its copy
   // was confirmed, and removes the marker whatever the record's result.
-  bool recordConfirmedPatch();
+  bool recordConfirmedPatch(CRestoreMarker& marker);
 
   // The copy that moveLockedFilesAside put under each in-use file's name, as
   // it stood there: the executable, then "sqlite3.dll".

@@ -12,6 +12,13 @@ inline std::u16string asFolder(const char16_t* path) {
   return folder;
 }
 
+// The path without the separators at its end, naming the entry itself.
+inline std::u16string withoutEndingSeparator(const char16_t* path) {
+  std::u16string text = path;
+  while (!text.empty() && (text.back() == u'\\' || text.back() == u'/')) text.pop_back();
+  return text;
+}
+
 inline platform::EntryKind kindOf(const std::u16string& path) { return platform::entryKind(path.c_str()); }
 
 // Calls visit with every entry of the folder (a path with its separator; no

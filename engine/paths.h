@@ -25,6 +25,10 @@ bool readOwnExecutablePath(char16_t (&path)[kPathBufferLength]);
 // separator) and the name. False, with destination emptied, as above.
 bool appendModuleFolderPath(char16_t* destination, const char16_t* name);
 
+// The buffer, in UTF-16 units, that the ANSI names of the client data
+// folder's folders are converted into.
+constexpr size_t kAnsiNameLength = 128;
+
 // ANSI text to UTF-16 into destination (capacity units). False for an empty
 // source, leaving destination untouched, and when the text does not fit.
 bool narrowToWide(const char* source, char16_t* destination, size_t capacity);

@@ -1,184 +1,216 @@
-// What every run decides from the restore marker: before its own steps, what
-// an earlier patch run left is finished or cleared; after them, what the
-// outcome leaves of it.
+// The marker's bytes: one unit for the state, then the updater's path, in
+// UTF-16 little-endian bytes on every system.
 #include "engine/restore_marker.h"
 
 #include "engine/ascii_text.h"
-#include "engine/auto_install_patch_rollback.h"
-#include "engine/auto_update_base.h"
+#include "engine/installations.h"
+#include "engine/own_files.h"
 #include "engine/paths.h"
-#include "engine/version_record.h"
-#include "engine/work_folders.h"
 #include "engine/work_names.h"
 #include "platform/platform.h"
 
 namespace {
 
-using platform::EntryKind;
+constexpr char16_t kRestoreUnit = u'R';
+constexpr char16_t kConfirmedUnit = u'C';
+// The state unit and a path of a full buffer, terminator excluded.
+constexpr size_t kLongestContent = 2 * kPathBufferLength;
 
-std::u16string folderOf(const std::u16string& path) {
-  std::u16string drive;
-  std::u16string folder;
-  splitDriveAndFolder(path.c_str(), drive, folder);
-  return drive + folder;
+bool markerPath(char16_t (&path)[kPathBufferLength], const char16_t* name = kRestoreMarkerName) {
+  return appendClientDataPath(path, name);
 }
 
-// One folder under two spellings (case, a link or junction) is still one.
-bool sameFolder(const std::u16string& a, const std::u16string& b) {
-  if (a == b) return true;
-  platform::FileIdentity first;
-  platform::FileIdentity second;
-  return platform::readReachedIdentity(a.c_str(), first) && platform::readReachedIdentity(b.c_str(), second) &&
-         first == second;
+std::string encode(const std::u16string& text) {
+  std::string bytes;
+  for (char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
 }
 
-// Something stands there, nothing does, or that cannot be told.
-enum class Presence { There, Gone, CannotTell };
+std::u16string decode(const std::string& bytes) {
+  std::u16string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+  }
+  return text;
+}
 
-Presence presenceOf(const std::u16string& path) {
-  switch (platform::entryKind(path.c_str())) {
-    case EntryKind::None:
-      return Presence::Gone;
-    case EntryKind::Unknown:
-      return Presence::CannotTell;
-    default:
-      return Presence::There;
+enum class ReadResult { Whole, TooLong, Failed };
+
+ReadResult readWhole(const char16_t* path, std::string& bytes) {
+  platform::File file = platform::File::openForReading(path);
+  if (!file.isOpen()) return ReadResult::Failed;
+  char buffer[kLongestContent + 1];
+  for (;;) {
+    uint32_t got = 0;
+    if (!file.read(buffer, sizeof buffer, got)) return ReadResult::Failed;
+    if (got == 0) return ReadResult::Whole;
+    bytes.append(buffer, got);
+    if (bytes.size() > kLongestContent) return ReadResult::TooLong;
   }
 }
 
-// A drive that is not there reports its paths not found; that is no proof
-// that the installation on it is gone.
-bool driveStands(const std::u16string& path) {
+bool hasFolder(const std::u16string& path) {
   std::u16string drive;
   std::u16string folder;
   splitDriveAndFolder(path.c_str(), drive, folder);
-  return drive.empty() || platform::entryKind((drive + u"\\").c_str()) == EntryKind::Folder;
+  return !folder.empty();
+}
+
+MarkerState stateOf(const std::string& bytes, std::u16string& updaterPath) {
+  updaterPath.clear();
+  if (bytes.size() % 2 != 0) return MarkerState::Corrupt;
+  const std::u16string content = decode(bytes);
+  // An older build's marker held nothing.
+  if (content.empty()) return MarkerState::Restore;
+  updaterPath = content.substr(1);
+  if (!updaterPath.empty() && !hasFolder(updaterPath)) return MarkerState::Corrupt;
+  if (content[0] == kRestoreUnit) return MarkerState::Restore;
+  if (content[0] == kConfirmedUnit) return MarkerState::Confirmed;
+  return MarkerState::Corrupt;
+}
+
+// What this installation's marker holds in the state.
+bool bytesFor(char16_t stateUnit, std::string& bytes) {
+  char16_t updater[kPathBufferLength] = {};
+  if (!readOwnExecutablePath(updater)) return false;
+  bytes = encode(std::u16string(1, stateUnit) + updater);
+  return true;
 }
 
 }  // namespace
 
-MarkerOwner ownerOf(const RestoreMarker& marker) {
-  if (marker.updaterPath.empty()) return MarkerOwner::ThisInstallation;
-  char16_t installFolder[kPathBufferLength] = {};
-  const std::u16string markedFolder = folderOf(marker.updaterPath);
-  if (markedFolder.empty() || !appendModuleFolderPath(installFolder, u"")) return MarkerOwner::Unknown;
-  if (sameFolder(markedFolder, installFolder)) return MarkerOwner::ThisInstallation;
-  if (!driveStands(markedFolder)) return MarkerOwner::Unknown;
-  const Presence folder = presenceOf(markedFolder);
-  if (folder != Presence::There) return folder == Presence::Gone ? MarkerOwner::GoneInstallation : MarkerOwner::Unknown;
-  // While it runs, the updater there stands under its own name or its parked one.
-  const Presence updater = presenceOf(marker.updaterPath);
-  const Presence parked = presenceOf(markedFolder + kParkedExecutableName);
-  if (updater == Presence::There || parked == Presence::There) return MarkerOwner::AnotherInstallation;
-  if (updater == Presence::CannotTell || parked == Presence::CannotTell) return MarkerOwner::Unknown;
-  return MarkerOwner::GoneInstallation;
-}
-
-bool installationStands() {
-  char16_t updater[kPathBufferLength] = {};
-  char16_t parked[kPathBufferLength] = {};
-  char16_t folder[kPathBufferLength] = {};
-  if (!readOwnExecutablePath(updater) || !appendModuleFolderPath(parked, kParkedExecutableName) ||
-      !appendModuleFolderPath(folder, u"")) {
-    return false;
+CRestoreMarker::CRestoreMarker() {
+  char16_t path[kPathBufferLength] = {};
+  if (!markerPath(path)) {
+    state_ = MarkerState::Unreadable;
+    return;
   }
-  // The folder may itself be a junction or link: the user chose where the installation lives.
-  return platform::reachedKind(folder) == EntryKind::Folder &&
-         (platform::entryKind(updater) == EntryKind::File || platform::entryKind(parked) == EntryKind::File);
-}
-
-void settleMarkerAfterRecord(MarkerState before, bool recorded) {
-  // An unrecorded success keeps its marker: the next run tries the record once more.
-  if (recorded && before == MarkerState::Confirmed) removeRestoreMarker();
-}
-
-bool clearMarkerBeforeFullInstall(bool& removedOwn) {
-  removedOwn = false;
-  const RestoreMarker marker = readRestoreMarker();
-  switch (marker.state) {
-    case MarkerState::None:
-    case MarkerState::Corrupt:  // no run ever restores from it
-      return true;
-    case MarkerState::Unreadable:
-      return false;
-    case MarkerState::Restore:
-    case MarkerState::Confirmed:
+  switch (platform::entryKind(path)) {
+    case platform::EntryKind::None:
+      return;
+    case platform::EntryKind::Unknown:
+      state_ = MarkerState::Unreadable;
+      return;
+    case platform::EntryKind::Folder:
+    case platform::EntryKind::Link:
+      // Only ever a file renamed into place: what else stands there is no
+      // marker of ours, and is never read through.
+      state_ = MarkerState::Corrupt;
+      return;
+    case platform::EntryKind::File:
       break;
   }
-  if (ownerOf(marker) != MarkerOwner::ThisInstallation) return true;
-  // An installation that is not there (a detached volume) waits for its restore.
-  if (marker.state == MarkerState::Restore && !installationStands()) return false;
-  removedOwn = removeRestoreMarker();
-  return removedOwn;
+  switch (readWhole(path, bytes_)) {
+    case ReadResult::Failed:
+      state_ = MarkerState::Unreadable;
+      break;
+    case ReadResult::TooLong:
+      state_ = MarkerState::Corrupt;
+      break;
+    case ReadResult::Whole:
+      state_ = stateOf(bytes_, updaterPath_);
+      break;
+  }
 }
 
-bool CAutoUpdateBase::settleEarlierRun() {
-  // The passing names of a marker and of folders on their way out are the
-  // updater's own and only ever deleted; so is a link under the marker's name.
-  removeStrayMarkers();
-  removeLeavingFolders();
-  const RestoreMarker marker = readRestoreMarker();
-  switch (marker.state) {
+bool CRestoreMarker::place(const std::string& bytes) {
+  char16_t path[kPathBufferLength] = {};
+  if (!markerPath(path) || !replaceWithOwnFile(path, bytes)) return false;
+  bytes_ = bytes;
+  state_ = stateOf(bytes_, updaterPath_);
+  return true;
+}
+
+bool CRestoreMarker::remove() {
+  char16_t path[kPathBufferLength] = {};
+  // Until it goes, the file that takes its place holds what it held.
+  if (state_ == MarkerState::Unreadable || !markerPath(path) || !removeOwnEntry(path, bytes_)) return false;
+  state_ = MarkerState::None;
+  bytes_.clear();
+  updaterPath_.clear();
+  return true;
+}
+
+EarlierRun CRestoreMarker::earlierRunLeaves() const {
+  switch (state_) {
     case MarkerState::None:
-      return true;
+      return EarlierRun::Nothing;
     case MarkerState::Unreadable:
-      return false;
+      return EarlierRun::Wait;
     case MarkerState::Corrupt:
-      // No run could ever finish it; the next patch run clears the work folders.
-      return removeRestoreMarker();
+      return EarlierRun::Unfinishable;
     case MarkerState::Restore:
     case MarkerState::Confirmed:
       break;
   }
-  switch (ownerOf(marker)) {
+  switch (updaterPath_.empty() ? MarkerOwner::ThisInstallation : ownerOf(updaterPath_)) {
     case MarkerOwner::ThisInstallation:
-      return marker.state == MarkerState::Restore ? finishInterruptedPatch() : recordConfirmedPatch();
+      return state_ == MarkerState::Restore ? EarlierRun::Restore : EarlierRun::RecordSuccess;
     case MarkerOwner::GoneInstallation:
-      // Nothing is left to put back where it came from. The marker goes first:
-      // one that stands always speaks for a whole backup.
-      return removeRestoreMarker() && removeBackupAndExtraction();
+      return EarlierRun::Orphaned;
     case MarkerOwner::AnotherInstallation:
     case MarkerOwner::Unknown:
       break;
   }
-  // Its own next run finishes it; this one must not put that backup here.
-  return false;
+  return EarlierRun::Wait;
 }
 
-bool CAutoUpdateBase::finishInterruptedPatch() {
-  char16_t backup[kPathBufferLength] = {};
-  char16_t extract[kPathBufferLength] = {};
-  char16_t install[kPathBufferLength] = {};
-  if (!appendClientDataPath(backup, kBackupFolderName) || !appendClientDataPath(extract, kExtractFolderName) ||
-      !appendModuleFolderPath(install, u"")) {
-    return false;
-  }
-  // The marker is placed only once the backup is whole; a backup that is gone
-  // since has nothing left to put back. One that cannot be told about waits.
-  const EntryKind backupKind = platform::entryKind(backup);
-  if (backupKind == EntryKind::Unknown) return false;
-  if (backupKind != EntryKind::Folder) return removeRestoreMarker();
+bool CRestoreMarker::copyStarts() {
+  std::string bytes;
+  return state_ != MarkerState::Unreadable && bytesFor(kRestoreUnit, bytes) && place(bytes);
+}
 
-  // The client ends and an interrupted parking's leftovers go; then the files
-  // in use stand as copies that the restore may replace.
-  CAutoUpdateBase::prepareUpdate();
-  moveLockedFilesAside();
-  const bool whole = installationStands() && rollBackPatch(extract, backup, install);
-  restoreLockedFiles();
-  if (!whole || !removeRestoreMarker()) return false;
-  // Put back, the backup is needed no more; what a failed delete leaves of it,
-  // without a marker, the next patch run clears.
-  removeBackupAndExtraction();
+bool CRestoreMarker::copyWhole() {
+  if (state_ != MarkerState::Restore) return false;
+  std::string bytes;
+  return (bytesFor(kConfirmedUnit, bytes) && place(bytes)) || remove();
+}
+
+bool CRestoreMarker::outcomeRecorded(bool recorded) {
+  // An unrecorded success keeps its marker: the next run tries the record once more.
+  return state_ != MarkerState::Confirmed || !recorded || remove();
+}
+
+bool CRestoreMarker::recordRetried() { return state_ != MarkerState::Confirmed || remove(); }
+
+bool CRestoreMarker::restoreFinished() { return state_ != MarkerState::Restore || remove(); }
+
+bool CRestoreMarker::forget() { return remove(); }
+
+HandOver CRestoreMarker::installerAboutToRun() {
+  switch (state_) {
+    case MarkerState::None:
+    case MarkerState::Corrupt:  // no run ever restores from it
+      return HandOver::InstallerRuns;
+    case MarkerState::Unreadable:
+      return HandOver::InstallerWaits;
+    case MarkerState::Restore:
+    case MarkerState::Confirmed:
+      break;
+  }
+  if (!updaterPath_.empty() && ownerOf(updaterPath_) != MarkerOwner::ThisInstallation) return HandOver::InstallerRuns;
+  // An installation that is not there (a detached volume) waits for its restore.
+  if (state_ == MarkerState::Restore && !installationStands()) return HandOver::InstallerWaits;
+  const std::string before = bytes_;
+  if (!remove()) return HandOver::InstallerWaits;
+  handedOver_ = before;
+  return HandOver::MarkerRemoved;
+}
+
+bool CRestoreMarker::installerDidNotRun() {
+  if (!handedOver_) return true;
+  if (!place(*handedOver_)) return false;
+  handedOver_.reset();
   return true;
 }
 
-bool CAutoUpdateBase::recordConfirmedPatch() {
-  // The client may hold the database: it ends first, as before a restore.
-  CAutoUpdateBase::prepareUpdate();
-  // The backup is no longer needed, and the record may need its room. The
-  // record is tried once: a success that cannot be recorded is, from here on,
-  // what any unrecorded outcome is.
-  removeBackupAndExtraction();
-  recordVersionOutcome(true);
-  return removeRestoreMarker();
+void CRestoreMarker::removeLeftovers() {
+  char16_t folder[kPathBufferLength] = {};
+  char16_t draft[kPathBufferLength] = {};
+  if (!markerPath(folder, u"") || !markerPath(draft, kEarlierMarkerDraftName)) return;
+  removeStandInLeftovers(folder);
+  removeOwnEntry(draft);
 }

@@ -16,12 +16,19 @@ constexpr uint32_t kRenameFlags = platform::kShellNoConfirmation | platform::kSh
 bool terminateAsList(char16_t* path) {
   size_t length = 0;
   while (length < kPathBufferLength - 1 && path[length] != 0) ++length;
-  if (path[length] != 0 || length > kShellPathMaxLength) return false;
+  if (path[length] != 0 || !fitsTheShell(length)) return false;
   path[length + 1] = 0;
   return true;
 }
 
 }  // namespace
+
+bool toShellBuffer(const std::u16string& path, char16_t (&buffer)[kPathBufferLength]) {
+  if (path.empty() || !fitsTheShell(path.size())) return false;
+  path.copy(buffer, path.size());
+  buffer[path.size()] = 0;
+  return true;
+}
 
 bool copyFolderContents(char16_t* sourcePattern, char16_t* targetFolder) {
   if (sourcePattern == nullptr || targetFolder == nullptr) return false;

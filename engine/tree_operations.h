@@ -11,6 +11,15 @@
 // most this many units; a longer one is refused.
 constexpr size_t kShellPathMaxLength = kPathBufferLength - 2;
 
+// A path of this length fits a shell buffer, with room for a pattern of
+// patternLength units behind it.
+inline bool fitsTheShell(size_t length, size_t patternLength = 0) {
+  return length + patternLength <= kShellPathMaxLength;
+}
+
+// Copies a path into a shell buffer; false when it is empty or does not fit there.
+bool toShellBuffer(const std::u16string& path, char16_t (&buffer)[kPathBufferLength]);
+
 // Creates the target folder (one level) if nothing exists under its path, then
 // copies everything that the source pattern ("folder\*") names into it.
 bool copyFolderContents(char16_t* sourcePattern, char16_t* targetFolder);

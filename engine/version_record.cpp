@@ -3,12 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/auto_install_patch.h"
 #include "engine/paths.h"
-#include "engine/restore_marker.h"
-#include "engine/tree_operations.h"
 #include "engine/version_record.h"
-#include "engine/work_folders.h"
 #include "platform/platform.h"
 #include "versiondb/versiondb.h"
 
@@ -55,14 +51,4 @@ VersionRecordResult recordVersionOutcome(bool success) {
     // The outcome is recorded or not; nothing reads the reason.
     return VersionRecordResult::Failed;
   }
-}
-
-bool CAutoInstallPatch::recordOutcome(bool success) {
-  // On a full disk the record needs the room that the work folders take:
-  // whatever a backup still to be put back does not need goes first.
-  const MarkerState marker = readRestoreMarker().state;
-  if (!backupStillNeeded(marker)) removeBackupAndExtraction();
-  const VersionRecordResult result = recordVersionOutcome(success);
-  settleMarkerAfterRecord(marker, result != VersionRecordResult::Failed);
-  return result == VersionRecordResult::Written;
 }

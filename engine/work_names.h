@@ -24,16 +24,15 @@ constexpr std::u16string_view kInstallationWorkNames[] = {kParkedExecutableName,
 constexpr char kPatchFolderName[] = "downsmallversion";  // ANSI text: converted before use
 constexpr char16_t kExtractFolderName[] = u"decpressupdatefile";
 constexpr char16_t kBackupFolderName[] = u"baksrcfile";
-// Behind a folder's name on its way out (the patch and the extraction folder):
-// whatever stands under such a name is deleted, never applied or read as a
-// list of what a patch wrote.
-constexpr char16_t kLeavingSuffix[] = u".delete";
-// The marker of a patch run that may have to be finished, and its passing name
-// while it is written.
+// Behind a folder's name while it is being deleted (the patch and the
+// extraction folder): whatever stands under such a name is deleted, never
+// applied or read as a list of what a patch wrote.
+constexpr char16_t kDeletingSuffix[] = u".delete";
+// The marker of a patch run that may have to be finished.
 constexpr char16_t kRestoreMarkerName[] = u"baksrcfile.restore";
-constexpr char16_t kPassingMarkerName[] = u"baksrcfile.restore.new";
-// A file of the updater's own that takes the place of a file under one of
-// these names before that is deleted, made under the first of this name and
-// it followed by ".1" to ".9" where nothing stands.
-constexpr char16_t kGivingWayName[] = u"baksrcfile.gone";
-constexpr int kGivingWayNames = 10;
+// Where earlier builds wrote the marker before renaming it into place: what
+// stands there is only ever deleted.
+constexpr char16_t kEarlierMarkerDraftName[] = u"baksrcfile.restore.new";
+// A file of the updater's own is written under the first free of this name,
+// or it followed by ".1", ".2" and on, before it takes the name it is for.
+constexpr char16_t kStandInName[] = u"baksrcfile.gone";

@@ -118,24 +118,24 @@ TEST(RestoreMarker, ReadingTellsWhatNoBuildWritesFromWhatCannotBeRead) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     testing_support::writeFile(marker, row.bytes);
-    const RestoreMarker read = readRestoreMarker();
-    EXPECT_EQ(read.state, row.state);
+    const CRestoreMarker read;
+    EXPECT_EQ(read.state(), row.state);
     if (row.state != MarkerState::Corrupt) {
-      EXPECT_EQ(read.updaterPath, row.path);
+      EXPECT_EQ(read.updaterPath(), row.path);
     }
   }
   std::filesystem::remove(marker);
-  EXPECT_EQ(readRestoreMarker().state, MarkerState::None);
+  EXPECT_EQ(CRestoreMarker().state(), MarkerState::None);
   std::filesystem::create_directories(marker / "inside");
-  EXPECT_EQ(readRestoreMarker().state, MarkerState::Corrupt);
+  EXPECT_EQ(CRestoreMarker().state(), MarkerState::Corrupt);
   SCOPED_TRACE("removed whatever it is");
-  EXPECT_TRUE(removeRestoreMarker());
+  EXPECT_TRUE(CRestoreMarker().forget());
   EXPECT_FALSE(std::filesystem::exists(marker));
   if (geteuid() != 0) {
     // Root reads what permissions forbid; anyone else cannot tell what it holds.
     testing_support::writeFile(marker, utf16le(u"R" + updater));
     std::filesystem::permissions(marker, std::filesystem::perms::none);
-    EXPECT_EQ(readRestoreMarker().state, MarkerState::Unreadable);
+    EXPECT_EQ(CRestoreMarker().state(), MarkerState::Unreadable);
   }
 }
 
