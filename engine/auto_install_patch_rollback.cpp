@@ -60,7 +60,7 @@ bool removeAddedNotingTheRest(const Trees& trees, const std::u16string& relative
   return listed && whole;
 }
 
-// A copy that died over the installation may have left its passing name in
+// A copy that died over the installation may have left its partial name in
 // any folder it wrote to, the folders of tree. One the backup does not hold is
 // that leftover; one it holds is the user's and stays.
 bool removeLeftoverPartials(const std::u16string& tree, const std::u16string& backedUp,

@@ -8,7 +8,7 @@
 // While the extraction folder stands, it names everything the copy may have
 // written; only that is undone. First every entry it holds that the backup does
 // not is removed from installFolder (what the patch may have added, which also
-// frees the room the restore needs), and a passing name of the copy
+// frees the room the restore needs), and a partial name of the copy
 // (platform::kPartialCopyName) that the backup lacks. The extraction folder then
 // goes as one step (renamed to its name with ".delete", then deleted), and each
 // entry it named goes back from the backup, past single failures. A file the

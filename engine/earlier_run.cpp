@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 
 bool CAutoUpdateBase::settleEarlierRun() {
-  // What stands under the updater's passing names is its own, and only ever deleted.
+  // What stands under the updater's stand-in names is its own, and only ever deleted.
   CRestoreMarker::removeLeftovers();
   removeFoldersBeingDeleted();
   CRestoreMarker marker;

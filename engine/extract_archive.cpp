@@ -21,7 +21,7 @@ bool copyPath(const char16_t* text, char16_t (&buffer)[ZipMaxPath]) {
 }
 
 // The name's first component is one of the work names, or any component is
-// the copy's passing name, which a restore would take for a leftover.
+// the copy's partial name, which a restore would take for a leftover.
 bool namesWorkFile(const char16_t* entryName) {
   for (const char16_t* component = entryName;; ++component) {
     size_t length = 0;

@@ -82,7 +82,7 @@ class CRestoreMarker {
   bool installerDidNotRun();
 
   // Removes what runs that died placing or removing the marker left under
-  // the updater's own passing names beside it.
+  // the stand-in names beside it.
   static void removeLeftovers();
 
  private:

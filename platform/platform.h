@@ -105,7 +105,7 @@ constexpr char16_t kPartialCopyName[] = u".velmi-partial~";
 bool copyFile(const char16_t* from, const char16_t* to);
 
 // MoveFileExW(MOVEFILE_REPLACE_EXISTING): the file takes the new path in one
-// step, replacing a file that stands there.
+// step, replacing a file that stands there, a read-only one too.
 bool moveIntoPlace(const char16_t* from, const char16_t* to);
 
 // The file at replacement takes the path, and the file that stood there is

@@ -174,7 +174,7 @@ int writeCopyOf(const std::string& source, const struct stat& sourceInfo, const 
     }
     // A file that stood there is replaced in one step, so that a crash never
     // leaves it half-written: the updater itself must still start. The new
-    // bytes go under the passing name, made new; where that name is taken,
+    // bytes go under the partial name, made new; where that name is taken,
     // by anybody's file, it is left alone and the copy goes in place.
     if (S_ISREG(replaced.st_mode)) {
       static const std::string partialName = systemPath(platform::kPartialCopyName);
@@ -207,7 +207,7 @@ int writeCopyOf(const std::string& source, const struct stat& sourceInfo, const 
   if (close(out) != 0 && result == kErrorNone) result = kErrorAccessDenied;
   close(in);
   if (partial.empty()) return result;
-  // The fault hook sits just before: an end there leaves the whole copy under the passing name.
+  // The fault hook sits just before: an end there leaves the whole copy under the partial name.
   if (result == kErrorNone &&
       (injectedFault(FaultSite::Rename, errno, path) || rename(partial.c_str(), path.c_str()) != 0)) {
     result = errorFromErrno();

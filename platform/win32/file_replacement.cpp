@@ -25,8 +25,17 @@ bool copyFile(const char16_t* from, const char16_t* to) {
   return CopyFileExW(win32::wide(from), target, nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS) != FALSE;
 }
 
+// MoveFileExW refuses to replace a read-only file, which a rename over it on
+// POSIX does not: a plain file's attribute is cleared first (never one seen
+// through a link, whose target it would change).
 bool moveIntoPlace(const char16_t* from, const char16_t* to) {
-  return MoveFileExW(win32::wide(from), win32::wide(to), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  const wchar_t* target = win32::wide(to);
+  const DWORD attributes = GetFileAttributesW(target);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0) {
+    SetFileAttributesW(target, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  }
+  return MoveFileExW(win32::wide(from), target, MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
 // A running executable may be renamed but not replaced, so the file in use
