@@ -116,11 +116,16 @@ bool HeldProgram::started() const { return state_->process != nullptr; }
 
 bool HeldProgram::letRun() {
   if (state_->thread == nullptr) return false;
+  // A held program cannot end by itself: one that has ended was ended from
+  // outside, and resuming its thread would still succeed.
+  const bool held = WaitForSingleObject(state_->process, 0) == WAIT_TIMEOUT;
   // An installer commonly ends the program that started it; it must not take
   // itself down with the job when it does. Where that limit stays, or the
   // thread does not go on, it is ended as one never let run would be.
-  const bool free = state_->job == nullptr || setJobLimits(state_->job, kFreeChildren);
-  const bool resumed = free && ResumeThread(state_->thread) != static_cast<DWORD>(-1);
+  const bool free = held && (state_->job == nullptr || setJobLimits(state_->job, kFreeChildren));
+  // ResumeThread gives the count before it: 1 is CREATE_SUSPENDED's, and only
+  // then does the thread go on.
+  const bool resumed = free && ResumeThread(state_->thread) == 1;
   if (!resumed) TerminateProcess(state_->process, 1);
   closeAndClear(state_->thread);
   closeAndClear(state_->job);

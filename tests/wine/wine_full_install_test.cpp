@@ -66,6 +66,12 @@ TEST(WineFullInstall, InstallerRunsInTheDownloadFolderWithoutArgumentsAndIsWaite
     EXPECT_FALSE(fs::exists(installFolder() / "sqlite3_Rename.dll"));
   }
   {
+    SCOPED_TRACE("held in a job of the updater, it may start programs outside it, silently or when it asks");
+    EXPECT_EQ(fields.at("job"), "in a job");
+    EXPECT_EQ(fields.at("child"), "in no job");
+    EXPECT_EQ(fields.at("breakaway child"), "in no job");
+  }
+  {
     SCOPED_TRACE("the installer and its folder stay");
     EXPECT_TRUE(fs::exists(downloadFolder / "QuilletSetup.exe"));
   }

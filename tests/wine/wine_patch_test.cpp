@@ -122,7 +122,10 @@ TEST_F(WinePatch, FailedPatchLeavesTheInstallationAndRestoresTheBackupVersion) {
 // DeleteFileW deletes the target. A link under any name of the updater's own
 // in the client data folder is removed itself or left standing; what it points
 // to, outside, never changes. Each row is one run, a patch ("N") or a full
-// install ("Y"), beside one link.
+// install ("Y"), beside one link; the last for each name also beside a
+// dangling link under the first name that a file of the updater's own takes
+// before it replaces an entry: Wine shows that name as free, yet makes no file
+// there.
 TEST_F(WinePatch, ALinkUnderAnOwnNameNeverReachesWhatItPointsTo) {
   const fs::path elsewhere = roamingFolder() / "elsewhere";
   const char* const names[] = {"baksrcfile",
@@ -134,9 +137,13 @@ TEST_F(WinePatch, ALinkUnderAnOwnNameNeverReachesWhatItPointsTo) {
                                "baksrcfile.restore.new",
                                "baksrcfile.gone"};
   for (const std::string name : names) {
-    for (const std::string target : {"folder", "empty folder", "file.txt", "empty.txt"}) {
+    const std::pair<std::string, std::string> targets[] = {
+        {"folder", ""}, {"empty folder", ""}, {"file.txt", ""}, {"empty.txt", ""}, {"file.txt", "baksrcfile.gone"}};
+    for (const auto& [target, dangling] : targets) {
+      if (name == dangling) continue;
       for (const std::string argument : {"N", "Y"}) {
-        SCOPED_TRACE(name + " -> " + target + ", run " + argument);
+        SCOPED_TRACE(name + " -> " + target + (dangling.empty() ? "" : ", a dangling " + dangling) + ", run " +
+                     argument);
         freshInstallation();
         fs::remove_all(elsewhere);
         fs::create_directories(elsewhere / "folder");
@@ -149,6 +156,7 @@ TEST_F(WinePatch, ALinkUnderAnOwnNameNeverReachesWhatItPointsTo) {
         } else {
           fs::create_symlink(elsewhere / target, clientDataFolder() / name);
         }
+        if (!dangling.empty()) fs::create_symlink(elsewhere / "missing.txt", clientDataFolder() / dangling);
         const fs::path record = clientDataFolder() / "installer_record.txt";
         if (argument == "Y") {
           fs::create_directories(clientDataFolder() / "downupdatefile");

@@ -1,6 +1,7 @@
 // A stand-in full installer for the Wine tests. It records how it was started
-// (working folder, command line, argument count) and whether the updater's
-// executable was parked, with a copy in its place, while it ran, then ends.
+// (working folder, command line, argument count), whether the updater's
+// executable was parked, with a copy in its place, while it ran, and whether
+// it and the programs it starts are in a job, then ends.
 // It takes its time first, so a record that exists once the updater has ended
 // shows that the updater waited.
 //
@@ -38,6 +39,31 @@ bool writeWhole(const std::wstring& path, const std::string& content) {
   return ok;
 }
 
+std::string jobOf(HANDLE process) {
+  BOOL inJob = FALSE;
+  if (!IsProcessInJob(process, nullptr, &inJob)) return "unknown";
+  return inJob ? "in a job" : "in no job";
+}
+
+// Where a program this one starts lands, with the given creation flags; it is
+// started suspended and ended unrun.
+std::string childJob(DWORD flags) {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION child{};
+  if (!CreateProcessW(self, nullptr, nullptr, nullptr, FALSE, CREATE_SUSPENDED | flags, nullptr, nullptr, &startup,
+                      &child)) {
+    return "refused, error " + std::to_string(GetLastError());
+  }
+  const std::string job = jobOf(child.hProcess);
+  TerminateProcess(child.hProcess, 1);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  return job;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
@@ -60,6 +86,9 @@ int wmain(int argc, wchar_t* argv[]) {
   text += "commandline=" + toUtf8(GetCommandLineW()) + "\n";
   text += "argc=" + std::to_string(argc) + "\n";
   text += std::string("parked=") + (parked && copyInPlace ? "yes" : "no") + "\n";
+  text += "job=" + jobOf(GetCurrentProcess()) + "\n";
+  text += "child=" + childJob(0) + "\n";
+  text += "breakaway child=" + childJob(CREATE_BREAKAWAY_FROM_JOB) + "\n";
   // Written under another name first, so the record appears whole or not at all.
   const std::wstring partial = record + L".partial";
   if (!writeWhole(partial, text)) return 3;

@@ -277,6 +277,21 @@ void checkRunLock(const std::u16string& root) {
   CHECK(heldForAnotherThread(root) == 0);
 }
 
+// Ends every running program of that name, and waits for each to be gone.
+bool endAll(const std::u16string& exeFile) {
+  platform::ProcessSnapshot snapshot;
+  platform::ProcessEntry entry;
+  bool ended = false;
+  for (bool more = snapshot.first(entry); more; more = snapshot.next(entry)) {
+    HANDLE process =
+        entry.exeFile == exeFile ? OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.processId) : nullptr;
+    if (process == nullptr) continue;
+    if (TerminateProcess(process, 1) && WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0) ended = true;
+    CloseHandle(process);
+  }
+  return ended;
+}
+
 void checkProgramAndProcesses(const std::u16string& root) {
   char16_t path[512] = {};
   const uint32_t length = platform::getModuleFilePath(path, 512);
@@ -307,6 +322,9 @@ void checkProgramAndProcesses(const std::u16string& root) {
   SetEnvironmentVariableW(L"VELMI_PROBE_PAUSE_MS", L"0");
   SetEnvironmentVariableW(L"VELMI_PROBE_RECORD", reinterpret_cast<const wchar_t*>((root + u"\\held.txt").c_str()));
   { CHECK(platform::HeldProgram(probe.c_str()).started()); }
+  // One ended from outside while held never ran, and letting it run says so.
+  platform::HeldProgram endedWhileHeld(probe.c_str());
+  CHECK(endedWhileHeld.started() && endAll(u"installer_probe.exe") && !endedWhileHeld.letRun());
   SetEnvironmentVariableW(L"VELMI_PROBE_RECORD", reinterpret_cast<const wchar_t*>((root + u"\\ran.txt").c_str()));
   platform::HeldProgram probeLetRun(probe.c_str());
   CHECK(probeLetRun.started() && probeLetRun.letRun());
