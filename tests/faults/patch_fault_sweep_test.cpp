@@ -207,18 +207,7 @@ InstallState judge(TreeSnapshot after, std::string& problems) {
     after.erase(found);
   }
   if (after == patch.patched) return InstallState::Patched;
-  // As before, apart from files that only the patch has, with the patch's content.
-  bool unchanged = true;
-  for (const auto& [name, content] : patch.before) {
-    auto found = after.find(name);
-    if (found == after.end() || found->second != content) unchanged = false;
-  }
-  for (const auto& [name, content] : after) {
-    if (patch.before.count(name) == 0 && (patch.patched.count(name) == 0 || patch.patched.at(name) != content)) {
-      unchanged = false;
-    }
-  }
-  if (unchanged) return InstallState::Unchanged;
+  if (after == patch.before) return InstallState::Unchanged;
   const std::string againstBefore = testing_support::describeTreeDifference(patch.before, after);
   problems += "half-written installation: " + againstBefore.substr(0, 300) + "; ";
   return InstallState::Broken;
@@ -701,8 +690,10 @@ std::string fullInstallRun(const char* held, const std::string& error, long k, l
       }
     }
     if (after.count(kExe) == 0) problems += "no updater; ";
+  } else if (judge(after, problems) != InstallState::Unchanged) {
+    problems += "the installer never ran, and the restore was not finished; ";
   } else {
-    judge(after, problems);
+    problems += disagreement(InstallState::Unchanged, versions(sandbox));
   }
   TreeSnapshot outsideAfter = sandbox.outside();
   outsideAfter.erase("installer-ran");
