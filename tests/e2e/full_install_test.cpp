@@ -146,16 +146,15 @@ TEST(FullInstall, StartsItsInstallerWhateverAnEarlierPatchRunLeft) {
   const Row rows[] = {
       {"this installation's success, which a damaged database cannot record",
        [](const UpdaterSandbox& s) {
-         writeRestoreMarker(s.clientDataFolder(), "C" + s.updater().string());
+         writeRestoreMarker(s.clientDataFolder(), u'C', s.updater());
          putFile(s.clientDataFolder() / "usr000.db", "not a database, and never made one");
        },
        false, false},
       {"a marker that no build writes",
-       [](const UpdaterSandbox& s) { writeRestoreMarker(s.clientDataFolder(), "Z" + s.updater().string()); }, false,
-       true},
+       [](const UpdaterSandbox& s) { writeRestoreMarker(s.clientDataFolder(), u'Z', s.updater()); }, false, true},
       {"this installation's restore, which cannot finish",
        [](const UpdaterSandbox& s) {
-         writeRestoreMarker(s.clientDataFolder(), "R" + s.updater().string());
+         writeRestoreMarker(s.clientDataFolder(), u'R', s.updater());
          putFile(s.clientDataFolder() / "baksrcfile" / "blocked", "a file where the installation has a folder");
          putFile(s.installFolder() / "blocked" / "inside.txt", "in the way");
        },
@@ -163,13 +162,13 @@ TEST(FullInstall, StartsItsInstallerWhateverAnEarlierPatchRunLeft) {
       {"another installation's restore",
        [](const UpdaterSandbox& s) {
          putFile(s.root() / "other" / "VelmiUpdate", "another installation's updater");
-         writeRestoreMarker(s.clientDataFolder(), "R" + (s.root() / "other" / "VelmiUpdate").string());
+         writeRestoreMarker(s.clientDataFolder(), u'R', s.root() / "other" / "VelmiUpdate");
        },
        true, true},
       {"a restore whose installation cannot be told about",
        [](const UpdaterSandbox& s) {
          fs::create_directory_symlink("loop", s.root() / "loop");
-         writeRestoreMarker(s.clientDataFolder(), "R" + (s.root() / "loop" / "VelmiUpdate").string());
+         writeRestoreMarker(s.clientDataFolder(), u'R', s.root() / "loop" / "VelmiUpdate");
        },
        true, true},
   };
@@ -221,7 +220,7 @@ TEST(FullInstall, LeavesNoMarkerThatCouldPutTheSupersededBackupBack) {
       putFile(sandbox.clientDataFolder() / "baksrcfile" / "blocked", "a file");
       putFile(sandbox.installFolder() / "blocked" / "inside.txt", "in the way");
     }
-    writeRestoreMarker(sandbox.clientDataFolder(), "R" + sandbox.updater().string());
+    writeRestoreMarker(sandbox.clientDataFolder(), u'R', sandbox.updater());
     const fs::path setup = downloadFolder(sandbox) / "setup";
     if (row.startable) {
       writeScript(setup, "cd " + quoted(sandbox.installFolder()) + "\n" + row.installer);

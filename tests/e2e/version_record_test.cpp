@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/auto_install_patch.h"
-#include "tests/support/full_install_support.h"
+#include "tests/support/restore_marker_bytes.h"
 #include "tests/support/sqlite_test_database.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/updater_sandbox.h"
@@ -79,7 +79,7 @@ class PatchRun {
   // confirmed marker of this installation. True while it stands.
   fs::path confirmedMarker() const { return sandbox_.clientDataFolder() / "baksrcfile.restore"; }
   void leaveConfirmedMarker() const {
-    full_install::writeRestoreMarker(sandbox_.clientDataFolder(), "C" + sandbox_.updater().string());
+    testing_support::writeRestoreMarker(sandbox_.clientDataFolder(), u'C', sandbox_.updater());
   }
 
  private:
