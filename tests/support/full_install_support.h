@@ -17,9 +17,10 @@ inline std::filesystem::path downloadFolder(const testing_support::UpdaterSandbo
   return sandbox.clientDataFolder() / "downupdatefile";
 }
 
-inline void writeScript(const std::filesystem::path& path, const std::string& body) {
+inline void writeScript(const std::filesystem::path& path, const std::string& body,
+                        const std::string& interpreter = "/bin/sh") {
   std::filesystem::create_directories(path.parent_path());
-  testing_support::writeFile(path, "#!/bin/sh\n" + body);
+  testing_support::writeFile(path, "#!" + interpreter + "\n" + body);
   chmod(path.c_str(), 0755);
 }
 
