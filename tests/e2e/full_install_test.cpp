@@ -131,11 +131,6 @@ TEST(FullInstall, AnInstallationTooDeepToParkTheUpdaterStartsNothing) {
 
 namespace {
 
-void putFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  writeFile(path, content);
-}
-
 // Where the updater makes a file of its own before an entry there is deleted.
 std::vector<std::string> givingWayNames(const UpdaterSandbox& sandbox) {
   std::vector<std::string> names = {(sandbox.clientDataFolder() / "baksrcfile.gone").string()};
@@ -306,7 +301,8 @@ TEST(FullInstall, LeavesNoMarkerThatCouldPutTheSupersededBackupBack) {
     const UpdaterSandbox& sandbox = *made;
     const fs::path marker = sandbox.clientDataFolder() / "baksrcfile.restore";
     const bool restoreWaits = row.refused != Refused::No;
-    EXPECT_EQ(fs::exists(marker), restoreWaits);
+    EXPECT_EQ(fs::exists(marker) ? readFile(marker) : "",
+              restoreWaits ? restoreMarkerBytes(u'R', sandbox.updater()) : "");
     if (!restoreWaits) {
       EXPECT_EQ(readFile(sandbox.installFolder() / "kept.txt"), row.keptAfterwards);
       if (!row.restoreBlocked) {
@@ -314,7 +310,6 @@ TEST(FullInstall, LeavesNoMarkerThatCouldPutTheSupersededBackupBack) {
       }
     } else {
       EXPECT_TRUE(result.exited && result.exitCode == 0) << "ended by signal " << result.signal;
-      EXPECT_EQ(fs::exists(marker) ? readFile(marker) : "", restoreMarkerBytes(u'R', sandbox.updater()));
       EXPECT_TRUE(fs::exists(sandbox.clientDataFolder() / "baksrcfile" / "kept.txt"));
       fs::remove_all(sandbox.installFolder() / "blocked");  // no longer in the way
     }

@@ -19,8 +19,7 @@ inline std::filesystem::path downloadFolder(const testing_support::UpdaterSandbo
 
 inline void writeScript(const std::filesystem::path& path, const std::string& body,
                         const std::string& interpreter = "/bin/sh") {
-  std::filesystem::create_directories(path.parent_path());
-  testing_support::writeFile(path, "#!" + interpreter + "\n" + body);
+  testing_support::putFile(path, "#!" + interpreter + "\n" + body);
   chmod(path.c_str(), 0755);
 }
 
