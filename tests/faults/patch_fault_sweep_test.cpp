@@ -252,9 +252,7 @@ std::string anotherInstallationRuns(const FaultSandbox& sandbox) {
   putFile(other.installFolder() / "readme-0.txt", "the other installation's newer readme");
   const TreeSnapshot before = testing_support::snapshotTree(other.installFolder());
   const fs::path marker = sandbox.clientDataFolder() / "baksrcfile.restore";
-  // A run killed while removing its marker may leave the one byte that takes its place: no marker, and any run's to
-  // remove.
-  const bool marked = fs::exists(marker) && fs::file_size(marker) > 1;
+  const bool marked = fs::exists(marker);
   fs::remove_all(sandbox.patchFolder());
   ChildOptions run = other.runOf({"N"});
   run.environment = {"XDG_CONFIG_HOME=" + sandbox.roamingFolder().string()};
