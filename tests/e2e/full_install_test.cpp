@@ -195,9 +195,7 @@ TEST(FullInstall, StartsItsInstallerWhateverAnEarlierPatchRunLeft) {
     row.leave(sandbox);
     const fs::path database = sandbox.clientDataFolder() / "usr000.db";
     if (row.patchRuns > 0) {
-      executeSql(database,
-                 "create table autoupdate(v_sversion text, v_sbakversion text);"
-                 "insert into autoupdate values('2.0', '1.0');");
+      makeVersionTable(database, "2.0", "1.0");
       fs::create_directories(sandbox.clientDataFolder() / "downsmallversion");
       makeZip(sandbox.clientDataFolder() / "downsmallversion" / "a_sp1.zip", {{"patched.txt", "patched"}});
     }

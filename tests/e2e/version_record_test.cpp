@@ -151,7 +151,7 @@ TEST(VersionRecord, AConfirmedSuccessThatCannotBeRecordedIsTriedOnceThenDropped)
   ASSERT_TRUE(fs::exists(patch.confirmedMarker())) << "the run's own success is left to record";
 
   fs::remove(patch.database());
-  executeSql(patch.database(), std::string(kVersionTable) + "insert into autoupdate values('2.1', '2.0');");
+  testing_support::makeVersionTable(patch.database(), "2.1", "2.0");
   patch.run();
   EXPECT_FALSE(fs::exists(patch.confirmedMarker()));
   EXPECT_EQ(patch.versions(), (Rows{{"2.1", "2.1"}}));

@@ -157,9 +157,7 @@ void prepare(const FaultSandbox& sandbox) {
   const PatchCase& patch = patchCase();
   fs::copy(patch.templateInstall, sandbox.installFolder(), fs::copy_options::recursive);
   fs::copy(patch.archives, sandbox.patchFolder(), fs::copy_options::recursive);
-  testing_support::executeSql(sandbox.database(),
-                              "create table autoupdate(v_sversion text, v_sbakversion text);"
-                              "insert into autoupdate values('2.0', '1.0');");
+  testing_support::makeVersionTable(sandbox.database(), "2.0", "1.0");
 }
 
 // What an earlier run leaves when deleting its work folders failed half-way:
@@ -570,10 +568,7 @@ TEST(PatchFaults, AFullDiskLosesNothingAndTheOutcomeIsRecorded) {
     putFile(sandbox.installFolder() / kLibrary, "sqlite library 1.0");
     putFile(sandbox.installFolder() / "a.txt", "a, version 1");
     putFile(sandbox.installFolder() / "data" / "big.bin", filler(kBig, 1));
-    testing_support::executeSql(sandbox.database(),
-                                "create table autoupdate(v_sversion text, v_sbakversion text);"
-                                "insert into autoupdate values('" +
-                                    row.version + "', '1.0');");
+    testing_support::makeVersionTable(sandbox.database(), row.version, "1.0");
     testing_support::ZipBuilder zip;
     for (const auto& [name, content] : row.patch) zip.add(unixFile(name, content));
     fs::create_directories(sandbox.patchFolder());

@@ -49,9 +49,7 @@ TEST(PatchClientProcess, AClientHoldingTheDatabaseIsEndedBeforeAConfirmedSuccess
   PatchSandbox s;
   const fs::path database = s.clientData() / "usr000.db";
   fs::create_directories(s.clientData());
-  testing_support::executeSql(database,
-                              "create table autoupdate(v_sversion text, v_sbakversion text);"
-                              "insert into autoupdate values('2.0', '1.0');");
+  testing_support::makeVersionTable(database, "2.0", "1.0");
   testing_support::writeRestoreMarker(s.clientData(), u'C', s.install() / "VelmiUpdate");
   testing_support::TempFolder clientFolder;
   const fs::path client = clientFolder.path() / "Quillet.exe";
