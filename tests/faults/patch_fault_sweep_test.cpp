@@ -608,7 +608,7 @@ TEST(PatchFaults, AFullDiskLosesNothingAndTheOutcomeIsRecorded) {
 // updater. Killed, or failing, at any file operation of that run, it leaves
 // nothing that makes a later patch run put an older version over what the
 // installer wrote, or delete it; where the installer never ran, that run
-// leaves a whole installation.
+// restores the installation as it was.
 
 // Where the copy of a clean patch run is half done: the marker stands, the
 // installation is half patched, and both held files are written already.
@@ -668,7 +668,7 @@ std::string fullInstallRun(const char* held, const std::string& error, long k, l
   std::string problems = error == "kill" && k > 0 ? "" : endOf(outcome);
   if (count != nullptr) *count = fs::exists(countFile) ? std::stol(readFile(countFile)) : -1;
 
-  // The client took the archives away; a plain patch run follows.
+  // The client took the archives away; a plain patch run follows, holding no file.
   fs::remove_all(sandbox.patchFolder());
   const RunResult next = sandbox.runPatch();
   problems += endOf(next);
