@@ -5,7 +5,8 @@
 //                    kill|stop        or the process ends there (SIGKILL), or stops (SIGSTOP) until continued
 //   VELMI_FAULT_COUNT_FILE=path  receives the number of counted operations at exit
 //   VELMI_FAULT_HOLD=path        every write, replacement or deletion of that file fails with EACCES,
-//                                as on Windows while another process holds it open
+//                                as on Windows while another process holds it open; however the
+//                                path is spelt ("a//b", "a/./b")
 #include "platform/posix/fault_injection.h"
 
 #ifdef VELMI_FAULT_INJECTION
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <signal.h>
@@ -31,7 +33,7 @@ class FaultPlan {
     if (error != nullptr && std::strcmp(error, "kill") == 0) signal_ = SIGKILL;
     if (error != nullptr && std::strcmp(error, "stop") == 0) signal_ = SIGSTOP;
     if (const char* file = std::getenv("VELMI_FAULT_COUNT_FILE")) countFile_ = file;
-    if (const char* held = std::getenv("VELMI_FAULT_HOLD")) held_ = held;
+    if (const char* held = std::getenv("VELMI_FAULT_HOLD")) held_ = normalised(held);
   }
 
   // Written when the process ends normally; a crash leaves no count behind.
@@ -56,8 +58,10 @@ class FaultPlan {
   }
 
  private:
+  static std::string normalised(const std::string& path) { return std::filesystem::path(path).lexically_normal(); }
+
   bool heldFile(int& error, const std::string& path) const {
-    if (held_.empty() || path != held_) return false;
+    if (held_.empty() || path.empty() || normalised(path) != held_) return false;
     error = EACCES;
     return true;
   }

@@ -1,13 +1,19 @@
 // "Y" end to end: the one installer of the download folder runs, and the
 // parked files come back unless the installer replaced them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "tests/support/full_install_support.h"
 #include "tests/support/patch_archives.h"
+#include "tests/support/sqlite_test_database.h"
 #include "tests/support/tree_snapshot.h"
 
 namespace fs = std::filesystem;
@@ -125,9 +131,11 @@ TEST(FullInstall, AnInstallationTooDeepToParkTheUpdaterStartsNothing) {
 
 namespace {
 
-void putFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  writeFile(path, content);
+// Where the updater makes a file of its own before an entry there is deleted.
+std::vector<std::string> givingWayNames(const UpdaterSandbox& sandbox) {
+  std::vector<std::string> names = {(sandbox.clientDataFolder() / "baksrcfile.gone").string()};
+  for (int i = 1; i <= 9; ++i) names.push_back(names[0] + "." + std::to_string(i));
+  return names;
 }
 
 }  // namespace
@@ -135,27 +143,28 @@ void putFile(const fs::path& path, const std::string& content) {
 // Whatever an earlier patch run left, a full install starts its installer.
 // Afterwards this installation's marker and backup are gone, superseded by the
 // install; another installation's, or one whose owner cannot be told, stay,
-// and a patch run does nothing beside them.
+// and a patch run does nothing beside them. Entries under the updater's own
+// names stop no run.
 TEST(FullInstall, StartsItsInstallerWhateverAnEarlierPatchRunLeft) {
   struct Row {
     const char* what;
     std::function<void(const UpdaterSandbox&)> leave;
     bool another;
-    bool backupStays;  // the next patch run clears what no marker speaks for
+    bool backupStays;   // the next patch run clears what no marker speaks for
+    int patchRuns = 0;  // before "Y", with a patch that applies unless another's marker stands
   };
   const Row rows[] = {
       {"this installation's success, which a damaged database cannot record",
        [](const UpdaterSandbox& s) {
-         writeRestoreMarker(s.clientDataFolder(), "C" + s.updater().string());
+         writeRestoreMarker(s.clientDataFolder(), u'C', s.updater());
          putFile(s.clientDataFolder() / "usr000.db", "not a database, and never made one");
        },
        false, false},
       {"a marker that no build writes",
-       [](const UpdaterSandbox& s) { writeRestoreMarker(s.clientDataFolder(), "Z" + s.updater().string()); }, false,
-       true},
+       [](const UpdaterSandbox& s) { writeRestoreMarker(s.clientDataFolder(), u'Z', s.updater()); }, false, true},
       {"this installation's restore, which cannot finish",
        [](const UpdaterSandbox& s) {
-         writeRestoreMarker(s.clientDataFolder(), "R" + s.updater().string());
+         writeRestoreMarker(s.clientDataFolder(), u'R', s.updater());
          putFile(s.clientDataFolder() / "baksrcfile" / "blocked", "a file where the installation has a folder");
          putFile(s.installFolder() / "blocked" / "inside.txt", "in the way");
        },
@@ -163,15 +172,20 @@ TEST(FullInstall, StartsItsInstallerWhateverAnEarlierPatchRunLeft) {
       {"another installation's restore",
        [](const UpdaterSandbox& s) {
          putFile(s.root() / "other" / "VelmiUpdate", "another installation's updater");
-         writeRestoreMarker(s.clientDataFolder(), "R" + (s.root() / "other" / "VelmiUpdate").string());
+         writeRestoreMarker(s.clientDataFolder(), u'R', s.root() / "other" / "VelmiUpdate");
        },
-       true, true},
+       true, true, 1},
       {"a restore whose installation cannot be told about",
        [](const UpdaterSandbox& s) {
          fs::create_directory_symlink("loop", s.root() / "loop");
-         writeRestoreMarker(s.clientDataFolder(), "R" + (s.root() / "loop" / "VelmiUpdate").string());
+         writeRestoreMarker(s.clientDataFolder(), u'R', s.root() / "loop" / "VelmiUpdate");
        },
-       true, true},
+       true, true, 1},
+      {"an entry under every giving-way name",
+       [](const UpdaterSandbox& s) {
+         for (const std::string& name : givingWayNames(s)) putFile(name, "planted");
+       },
+       false, false, 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -179,11 +193,18 @@ TEST(FullInstall, StartsItsInstallerWhateverAnEarlierPatchRunLeft) {
     putFile(sandbox.installFolder() / "sqlite3.dll", "library");
     putFile(sandbox.clientDataFolder() / "baksrcfile" / "kept.txt", "backed up");
     row.leave(sandbox);
-    if (row.another) {
+    const fs::path database = sandbox.clientDataFolder() / "usr000.db";
+    if (row.patchRuns > 0) {
+      makeVersionTable(database, "2.0", "1.0");
       fs::create_directories(sandbox.clientDataFolder() / "downsmallversion");
       makeZip(sandbox.clientDataFolder() / "downsmallversion" / "a_sp1.zip", {{"patched.txt", "patched"}});
-      EXPECT_EQ(sandbox.run({"N"}).exitCode, 0);
-      EXPECT_FALSE(fs::exists(sandbox.installFolder() / "patched.txt"));
+    }
+    for (int run = 0; run < row.patchRuns; ++run) EXPECT_EQ(sandbox.run({"N"}).exitCode, 0);
+    if (row.patchRuns > 0) {
+      EXPECT_EQ(fs::exists(sandbox.installFolder() / "patched.txt"), !row.another);
+      EXPECT_EQ(fs::exists(sandbox.clientDataFolder() / "baksrcfile.restore"), row.another);
+      const std::string recorded = row.another ? "1.0" : "2.0";
+      EXPECT_EQ(queryRows(database, "select * from autoupdate"), (std::vector<SqlRow>{{"2.0", recorded}}));
     }
     const fs::path ran = sandbox.root() / "installer-ran";
     writeScript(downloadFolder(sandbox) / "setup", "echo > " + quoted(ran) + "\n");
@@ -191,52 +212,102 @@ TEST(FullInstall, StartsItsInstallerWhateverAnEarlierPatchRunLeft) {
     EXPECT_TRUE(fs::exists(ran));
     EXPECT_EQ(fs::exists(sandbox.clientDataFolder() / "baksrcfile.restore"), row.another);
     EXPECT_EQ(fs::exists(sandbox.clientDataFolder() / "baksrcfile"), row.backupStays);
+    for (const std::string& name : givingWayNames(sandbox)) EXPECT_FALSE(fs::exists(name)) << name;
   }
 }
 
+namespace {
+
+// The updater's child that has not run a program of its own yet (a held installer); 0 when it has none.
+pid_t heldChildOf(pid_t updater) {
+  const std::string proc = "/proc/" + std::to_string(updater);
+  std::ifstream children(proc + "/task/" + std::to_string(updater) + "/children");
+  pid_t child = 0;
+  children >> child;
+  const fs::path image = "/proc/" + std::to_string(child) + "/exe";
+  return child > 0 && fs::read_symlink(image) == fs::read_symlink(proc + "/exe") ? child : 0;
+}
+
+}  // namespace
+
 // After a patch run that died during its copy, a full install leaves no marker
 // that would have a later patch run put the backup over what its installer
-// wrote; an installer that cannot start leaves the restore to that run.
+// wrote; an installer that does not run, whether it cannot start or the system
+// refuses it once the marker went, leaves the marker as it was and the restore
+// to that run.
 TEST(FullInstall, LeavesNoMarkerThatCouldPutTheSupersededBackupBack) {
+  enum class Refused { No, NotAProgram, NoInterpreter, OpenForWriting, HeldChildKilled };
   struct Row {
     const char* what;
     bool restoreBlocked;  // a file of the backup where the installation now has a folder
     std::string installer;
-    bool startable;
+    Refused refused;
     const char* keptAfterwards;  // after the next patch run, which finds no archive
   };
   const Row rows[] = {
-      {"an installer that ends the updater once it wrote", true, "echo v3 > kept.txt\nkill -9 $PPID\n", true, "v3\n"},
-      {"an installer that cannot start", true, "not for this system", false, "backed up"},
-      {"a restore that finishes", false, "echo v3 > kept.txt\n", true, "v3\n"},
+      {"an installer that ends the updater once it wrote", true, "echo v3 > kept.txt\nkill -9 $PPID\n", Refused::No,
+       "v3\n"},
+      {"an installer that cannot start", true, "not for this system", Refused::NotAProgram, "backed up"},
+      {"an installer whose interpreter is missing", true, "echo v3 > kept.txt\n", Refused::NoInterpreter, "backed up"},
+      {"an installer still open for writing", true, "echo v3 > kept.txt\n", Refused::OpenForWriting, "backed up"},
+      {"an installer killed before it is let run", true, "echo v3 > kept.txt\n", Refused::HeldChildKilled, "backed up"},
+      {"a restore that finishes", false, "echo v3 > kept.txt\n", Refused::No, "v3\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    UpdaterSandbox sandbox;
-    putFile(sandbox.installFolder() / "sqlite3.dll", "library");
-    putFile(sandbox.clientDataFolder() / "baksrcfile" / "sqlite3.dll", "library");
-    putFile(sandbox.clientDataFolder() / "baksrcfile" / "kept.txt", "backed up");
-    putFile(sandbox.installFolder() / "kept.txt", "patched");
-    if (row.restoreBlocked) {
-      putFile(sandbox.clientDataFolder() / "baksrcfile" / "blocked", "a file");
-      putFile(sandbox.installFolder() / "blocked" / "inside.txt", "in the way");
+    const bool stopped = row.refused == Refused::HeldChildKilled;
+    std::unique_ptr<UpdaterSandbox> made;
+    RunResult result;
+    // Stopped at k = 1, 2, ... until the updater holds its installer: its child
+    // is killed there, before the let-go, and the updater goes on.
+    for (long k = 1; !made; ++k) {
+      auto sandbox =
+          std::make_unique<UpdaterSandbox>("VelmiUpdate", stopped ? VELMI_FAULTS_UPDATER_PATH : VELMI_UPDATER_PATH);
+      putFile(sandbox->installFolder() / "sqlite3.dll", "library");
+      putFile(sandbox->clientDataFolder() / "baksrcfile" / "sqlite3.dll", "library");
+      putFile(sandbox->clientDataFolder() / "baksrcfile" / "kept.txt", "backed up");
+      putFile(sandbox->installFolder() / "kept.txt", "patched");
+      if (row.restoreBlocked) {
+        putFile(sandbox->clientDataFolder() / "baksrcfile" / "blocked", "a file");
+        putFile(sandbox->installFolder() / "blocked" / "inside.txt", "in the way");
+      }
+      writeRestoreMarker(sandbox->clientDataFolder(), u'R', sandbox->updater());
+      const fs::path setup = downloadFolder(*sandbox) / "setup";
+      if (row.refused == Refused::NotAProgram) {
+        putFile(setup, row.installer);
+      } else {
+        writeScript(setup, "cd " + quoted(sandbox->installFolder()) + "\n" + row.installer,
+                    row.refused == Refused::NoInterpreter ? "/nonexistent/sh" : "/bin/sh");
+      }
+      if (!stopped) {
+        const int writer = row.refused == Refused::OpenForWriting ? open(setup.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+        result = sandbox->run({"Y"});
+        if (writer >= 0) close(writer);
+        made = std::move(sandbox);
+        break;
+      }
+      ChildOptions run = sandbox->runOf({"Y"});
+      run.environment.insert(run.environment.end(), {"VELMI_FAULT_AT=" + std::to_string(k), "VELMI_FAULT_ERROR=stop"});
+      ChildProcess updater(run);
+      ASSERT_TRUE(updater.waitForStop()) << "the updater held no installer at any counted operation";
+      const pid_t held = heldChildOf(updater.pid());
+      if (held > 0) kill(held, SIGKILL);
+      updater.signal(SIGCONT);
+      result = updater.wait();
+      if (held > 0) made = std::move(sandbox);
     }
-    writeRestoreMarker(sandbox.clientDataFolder(), "R" + sandbox.updater().string());
-    const fs::path setup = downloadFolder(sandbox) / "setup";
-    if (row.startable) {
-      writeScript(setup, "cd " + quoted(sandbox.installFolder()) + "\n" + row.installer);
-    } else {
-      putFile(setup, row.installer);
-    }
-    sandbox.run({"Y"});  // one installer ends it
-    const bool restoreWaits = !row.startable;
-    EXPECT_EQ(fs::exists(sandbox.clientDataFolder() / "baksrcfile.restore"), restoreWaits);
+    const UpdaterSandbox& sandbox = *made;
+    const fs::path marker = sandbox.clientDataFolder() / "baksrcfile.restore";
+    const bool restoreWaits = row.refused != Refused::No;
+    EXPECT_EQ(fs::exists(marker) ? readFile(marker) : "",
+              restoreWaits ? restoreMarkerBytes(u'R', sandbox.updater()) : "");
     if (!restoreWaits) {
       EXPECT_EQ(readFile(sandbox.installFolder() / "kept.txt"), row.keptAfterwards);
       if (!row.restoreBlocked) {
         EXPECT_FALSE(fs::exists(sandbox.clientDataFolder() / "baksrcfile"));
       }
     } else {
+      EXPECT_TRUE(result.exited && result.exitCode == 0) << "ended by signal " << result.signal;
       EXPECT_TRUE(fs::exists(sandbox.clientDataFolder() / "baksrcfile" / "kept.txt"));
       fs::remove_all(sandbox.installFolder() / "blocked");  // no longer in the way
     }
@@ -244,7 +315,10 @@ TEST(FullInstall, LeavesNoMarkerThatCouldPutTheSupersededBackupBack) {
 
     EXPECT_EQ(sandbox.run({"N"}).exitCode, 0);
     EXPECT_EQ(readFile(sandbox.installFolder() / "kept.txt"), row.keptAfterwards);
-    EXPECT_FALSE(fs::exists(sandbox.clientDataFolder() / "baksrcfile.restore"));
+    // What the restore in "Y" could not put back.
+    const fs::path blocked = sandbox.installFolder() / "blocked";
+    EXPECT_TRUE(!restoreWaits || (fs::is_regular_file(blocked) && readFile(blocked) == "a file"));
+    EXPECT_FALSE(fs::exists(marker));
     EXPECT_FALSE(fs::exists(sandbox.clientDataFolder() / "baksrcfile"));
   }
 }

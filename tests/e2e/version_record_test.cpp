@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/auto_install_patch.h"
-#include "tests/support/full_install_support.h"
+#include "tests/support/restore_marker_bytes.h"
 #include "tests/support/sqlite_test_database.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/updater_sandbox.h"
@@ -79,7 +79,7 @@ class PatchRun {
   // confirmed marker of this installation. True while it stands.
   fs::path confirmedMarker() const { return sandbox_.clientDataFolder() / "baksrcfile.restore"; }
   void leaveConfirmedMarker() const {
-    full_install::writeRestoreMarker(sandbox_.clientDataFolder(), "C" + sandbox_.updater().string());
+    testing_support::writeRestoreMarker(sandbox_.clientDataFolder(), u'C', sandbox_.updater());
   }
 
  private:
@@ -151,7 +151,7 @@ TEST(VersionRecord, AConfirmedSuccessThatCannotBeRecordedIsTriedOnceThenDropped)
   ASSERT_TRUE(fs::exists(patch.confirmedMarker())) << "the run's own success is left to record";
 
   fs::remove(patch.database());
-  executeSql(patch.database(), std::string(kVersionTable) + "insert into autoupdate values('2.1', '2.0');");
+  testing_support::makeVersionTable(patch.database(), "2.1", "2.0");
   patch.run();
   EXPECT_FALSE(fs::exists(patch.confirmedMarker()));
   EXPECT_EQ(patch.versions(), (Rows{{"2.1", "2.1"}}));

@@ -10,6 +10,7 @@
 
 #include "engine/auto_update_base.h"
 #include "engine/restore_marker.h"
+#include "tests/support/restore_marker_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -76,14 +77,7 @@ TEST(RunSequence, AFailingStepEndsTheChainAndTheClosingStepsStillRun) {
 
 namespace {
 
-std::string utf16le(const std::u16string& text) {
-  std::string bytes;
-  for (char16_t unit : text) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
-}
+using testing_support::restoreMarkerBytes;
 
 // Makes a client data folder under the roaming folder, the one runs use from
 // now on; the path of its restore marker.
@@ -107,13 +101,13 @@ TEST(RestoreMarker, ReadingTellsWhatNoBuildWritesFromWhatCannotBeRead) {
     MarkerState state;
     std::u16string path;
   } rows[] = {
-      {"restore", utf16le(u"R" + updater), MarkerState::Restore, updater},
-      {"confirmed", utf16le(u"C" + updater), MarkerState::Confirmed, updater},
+      {"restore", restoreMarkerBytes(u'R', updater), MarkerState::Restore, updater},
+      {"confirmed", restoreMarkerBytes(u'C', updater), MarkerState::Confirmed, updater},
       {"an older build's, empty", "", MarkerState::Restore, u""},
-      {"an unknown state", utf16le(u"X" + updater), MarkerState::Corrupt, u""},
-      {"an odd byte count", utf16le(u"R" + updater) + "!", MarkerState::Corrupt, u""},
-      {"an updater path without a folder", utf16le(u"RVelmiUpdate.exe"), MarkerState::Corrupt, u""},
-      {"longer than any path", utf16le(u"R" + std::u16string(600, u'x')), MarkerState::Corrupt, u""},
+      {"an unknown state", restoreMarkerBytes(u'X', updater), MarkerState::Corrupt, u""},
+      {"an odd byte count", restoreMarkerBytes(u'R', updater) + "!", MarkerState::Corrupt, u""},
+      {"an updater path without a folder", restoreMarkerBytes(u'R', "VelmiUpdate.exe"), MarkerState::Corrupt, u""},
+      {"longer than any path", restoreMarkerBytes(u'R', std::string(600, 'x')), MarkerState::Corrupt, u""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -133,7 +127,7 @@ TEST(RestoreMarker, ReadingTellsWhatNoBuildWritesFromWhatCannotBeRead) {
   EXPECT_FALSE(std::filesystem::exists(marker));
   if (geteuid() != 0) {
     // Root reads what permissions forbid; anyone else cannot tell what it holds.
-    testing_support::writeFile(marker, utf16le(u"R" + updater));
+    testing_support::writeFile(marker, restoreMarkerBytes(u'R', updater));
     std::filesystem::permissions(marker, std::filesystem::perms::none);
     EXPECT_EQ(CRestoreMarker().state(), MarkerState::Unreadable);
   }
@@ -148,14 +142,14 @@ TEST(RunSequence, AMarkerStopsOnlyWhatItMustStop) {
   const Calls wholeRun{"prepareUpdate", "backupFiles",         "moveLockedFilesAside", "preparePayload",
                        "applyUpdate",   "recordOutcome(true)", "restoreLockedFiles",   "removeWorkFolders"};
   RecordingProcedure patch;
-  testing_support::writeFile(marker, utf16le(u"Q/somewhere/VelmiUpdate"));
+  testing_support::writeFile(marker, restoreMarkerBytes(u'Q', "/somewhere/VelmiUpdate"));
   EXPECT_EQ(patch.runWithFailing("none"), wholeRun);
   EXPECT_FALSE(std::filesystem::exists(marker));
 
   const std::filesystem::path other = roaming / "other";
   std::filesystem::create_directories(other);
   testing_support::writeFile(other / "VelmiUpdate", "another installation's updater");
-  testing_support::writeFile(marker, utf16le(u"R" + std::u16string(other.u16string()) + u"/VelmiUpdate"));
+  testing_support::writeFile(marker, restoreMarkerBytes(u'R', other / "VelmiUpdate"));
   EXPECT_EQ(patch.runWithFailing("none"), Calls{});
   RecordingProcedure fullInstall;
   fullInstall.supersede();

@@ -14,14 +14,9 @@ namespace fault_test {
 
 namespace fs = std::filesystem;
 using testing_support::ChildOptions;
+using testing_support::putFile;
 using testing_support::RunResult;
 using testing_support::TreeSnapshot;
-
-// Writes a file, creating the folders above it.
-inline void putFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  testing_support::writeFile(path, content);
-}
 
 class FaultSandbox : public testing_support::UpdaterSandbox {
  public:

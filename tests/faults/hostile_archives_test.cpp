@@ -61,9 +61,7 @@ class HostileArchive : public ::testing::Test {
     putFile(sandbox_.installFolder() / "sqlite3.dll", "sqlite library");
     putFile(sandbox_.installFolder() / "keep.txt", "never touched");
     putFile(sandbox_.installFolder() / "shared" / "config.ini", "config, old");
-    testing_support::executeSql(sandbox_.database(),
-                                "create table autoupdate(v_sversion text, v_sbakversion text);"
-                                "insert into autoupdate values('2.0', '1.0');");
+    testing_support::makeVersionTable(sandbox_.database(), "2.0", "1.0");
     installed_ = sandbox_.installation();
     outside_ = sandbox_.outside();
   }

@@ -157,9 +157,7 @@ void prepare(const FaultSandbox& sandbox) {
   const PatchCase& patch = patchCase();
   fs::copy(patch.templateInstall, sandbox.installFolder(), fs::copy_options::recursive);
   fs::copy(patch.archives, sandbox.patchFolder(), fs::copy_options::recursive);
-  testing_support::executeSql(sandbox.database(),
-                              "create table autoupdate(v_sversion text, v_sbakversion text);"
-                              "insert into autoupdate values('2.0', '1.0');");
+  testing_support::makeVersionTable(sandbox.database(), "2.0", "1.0");
 }
 
 // What an earlier run leaves when deleting its work folders failed half-way:
@@ -207,18 +205,7 @@ InstallState judge(TreeSnapshot after, std::string& problems) {
     after.erase(found);
   }
   if (after == patch.patched) return InstallState::Patched;
-  // As before, apart from files that only the patch has, with the patch's content.
-  bool unchanged = true;
-  for (const auto& [name, content] : patch.before) {
-    auto found = after.find(name);
-    if (found == after.end() || found->second != content) unchanged = false;
-  }
-  for (const auto& [name, content] : after) {
-    if (patch.before.count(name) == 0 && (patch.patched.count(name) == 0 || patch.patched.at(name) != content)) {
-      unchanged = false;
-    }
-  }
-  if (unchanged) return InstallState::Unchanged;
+  if (after == patch.before) return InstallState::Unchanged;
   const std::string againstBefore = testing_support::describeTreeDifference(patch.before, after);
   problems += "half-written installation: " + againstBefore.substr(0, 300) + "; ";
   return InstallState::Broken;
@@ -263,9 +250,7 @@ std::string anotherInstallationRuns(const FaultSandbox& sandbox) {
   putFile(other.installFolder() / "readme-0.txt", "the other installation's newer readme");
   const TreeSnapshot before = testing_support::snapshotTree(other.installFolder());
   const fs::path marker = sandbox.clientDataFolder() / "baksrcfile.restore";
-  // A run killed while removing its marker may leave the one byte that takes its place: no marker, and any run's to
-  // remove.
-  const bool marked = fs::exists(marker) && fs::file_size(marker) > 1;
+  const bool marked = fs::exists(marker);
   fs::remove_all(sandbox.patchFolder());
   ChildOptions run = other.runOf({"N"});
   run.environment = {"XDG_CONFIG_HOME=" + sandbox.roamingFolder().string()};
@@ -583,10 +568,7 @@ TEST(PatchFaults, AFullDiskLosesNothingAndTheOutcomeIsRecorded) {
     putFile(sandbox.installFolder() / kLibrary, "sqlite library 1.0");
     putFile(sandbox.installFolder() / "a.txt", "a, version 1");
     putFile(sandbox.installFolder() / "data" / "big.bin", filler(kBig, 1));
-    testing_support::executeSql(sandbox.database(),
-                                "create table autoupdate(v_sversion text, v_sbakversion text);"
-                                "insert into autoupdate values('" +
-                                    row.version + "', '1.0');");
+    testing_support::makeVersionTable(sandbox.database(), row.version, "1.0");
     testing_support::ZipBuilder zip;
     for (const auto& [name, content] : row.patch) zip.add(unixFile(name, content));
     fs::create_directories(sandbox.patchFolder());
@@ -626,7 +608,7 @@ TEST(PatchFaults, AFullDiskLosesNothingAndTheOutcomeIsRecorded) {
 // updater. Killed, or failing, at any file operation of that run, it leaves
 // nothing that makes a later patch run put an older version over what the
 // installer wrote, or delete it; where the installer never ran, that run
-// leaves a whole installation.
+// restores the installation as it was.
 
 // Where the copy of a clean patch run is half done: the marker stands, the
 // installation is half patched, and both held files are written already.
@@ -686,7 +668,7 @@ std::string fullInstallRun(const char* held, const std::string& error, long k, l
   std::string problems = error == "kill" && k > 0 ? "" : endOf(outcome);
   if (count != nullptr) *count = fs::exists(countFile) ? std::stol(readFile(countFile)) : -1;
 
-  // The client took the archives away; a plain patch run follows.
+  // The client took the archives away; a plain patch run follows, holding no file.
   fs::remove_all(sandbox.patchFolder());
   const RunResult next = sandbox.runPatch();
   problems += endOf(next);
@@ -701,8 +683,10 @@ std::string fullInstallRun(const char* held, const std::string& error, long k, l
       }
     }
     if (after.count(kExe) == 0) problems += "no updater; ";
+  } else if (judge(after, problems) != InstallState::Unchanged) {
+    problems += "the installer never ran, and the restore was not finished; ";
   } else {
-    judge(after, problems);
+    problems += disagreement(InstallState::Unchanged, versions(sandbox));
   }
   TreeSnapshot outsideAfter = sandbox.outside();
   outsideAfter.erase("installer-ran");

@@ -1,7 +1,6 @@
 // Single files and folders, the program's own path, the roaming folder and child programs.
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -244,15 +243,11 @@ TEST(HeldProgram, EndsUnrunWhenItsStarterDies) {
   auto record = temp / "ran.txt";
   writeFile(temp / "installer", "#!/bin/sh\necho ran > '" + record.string() + "'\n");
   chmod((temp / "installer").c_str(), 0755);
-  const pid_t starter = fork();
-  ASSERT_GE(starter, 0);
-  if (starter == 0) {
+  ChildProcess starter([&] {
     platform::HeldProgram held(wide(temp / "installer").c_str());
-    kill(getpid(), held.started() ? SIGKILL : SIGTERM);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(starter, &status, 0), starter);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    return kill(getpid(), held.started() ? SIGKILL : SIGTERM);
+  });
+  EXPECT_EQ(starter.wait().signal, SIGKILL);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(record));
 }

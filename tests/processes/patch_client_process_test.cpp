@@ -9,7 +9,7 @@
 
 #include "tests/e2e/patch_test_sandbox.h"
 #include "tests/support/child_process.h"
-#include "tests/support/full_install_support.h"
+#include "tests/support/restore_marker_bytes.h"
 #include "tests/support/sqlite_test_database.h"
 
 using namespace patch_test;
@@ -49,10 +49,8 @@ TEST(PatchClientProcess, AClientHoldingTheDatabaseIsEndedBeforeAConfirmedSuccess
   PatchSandbox s;
   const fs::path database = s.clientData() / "usr000.db";
   fs::create_directories(s.clientData());
-  testing_support::executeSql(database,
-                              "create table autoupdate(v_sversion text, v_sbakversion text);"
-                              "insert into autoupdate values('2.0', '1.0');");
-  full_install::writeRestoreMarker(s.clientData(), "C" + (s.install() / "VelmiUpdate").string());
+  testing_support::makeVersionTable(database, "2.0", "1.0");
+  testing_support::writeRestoreMarker(s.clientData(), u'C', s.install() / "VelmiUpdate");
   testing_support::TempFolder clientFolder;
   const fs::path client = clientFolder.path() / "Quillet.exe";
   fs::copy_file(shell, client);

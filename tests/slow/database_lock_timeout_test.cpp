@@ -20,9 +20,7 @@ class LockedDatabase : public ::testing::Test {
   void SetUp() override {
     putFile(sandbox_.installFolder() / "sqlite3.dll", "sqlite library");
     putFile(sandbox_.installFolder() / "config.ini", "config, old");
-    testing_support::executeSql(sandbox_.database(),
-                                "create table autoupdate(v_sversion text, v_sbakversion text);"
-                                "insert into autoupdate values('2.0', '1.0');");
+    testing_support::makeVersionTable(sandbox_.database(), "2.0", "1.0");
     fs::create_directories(sandbox_.patchFolder());
   }
 

@@ -1,5 +1,5 @@
-// Shared set-up for the runs of the real updater with "Y": installer scripts,
-// and the restore marker an earlier patch run leaves.
+// Shared set-up for the runs of the real updater with "Y": installer scripts
+// and where they go.
 #pragma once
 
 #include <sys/stat.h>
@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/restore_marker_bytes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/updater_sandbox.h"
 
@@ -16,21 +17,12 @@ inline std::filesystem::path downloadFolder(const testing_support::UpdaterSandbo
   return sandbox.clientDataFolder() / "downupdatefile";
 }
 
-inline void writeScript(const std::filesystem::path& path, const std::string& body) {
-  std::filesystem::create_directories(path.parent_path());
-  testing_support::writeFile(path, "#!/bin/sh\n" + body);
+inline void writeScript(const std::filesystem::path& path, const std::string& body,
+                        const std::string& interpreter = "/bin/sh") {
+  testing_support::putFile(path, "#!" + interpreter + "\n" + body);
   chmod(path.c_str(), 0755);
 }
 
 inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
-// The restore marker as a patch run writes it in the client data folder: a
-// state unit, then the updater's path, in UTF-16LE (ASCII content here).
-inline void writeRestoreMarker(const std::filesystem::path& clientData, const std::string& content) {
-  std::string bytes;
-  for (char c : content) bytes += {c, '\0'};
-  std::filesystem::create_directories(clientData);
-  testing_support::writeFile(clientData / "baksrcfile.restore", bytes);
-}
 
 }  // namespace full_install

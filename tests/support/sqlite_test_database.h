@@ -77,6 +77,14 @@ class SqliteFile {
 
 inline void executeSql(const std::filesystem::path& file, const std::string& sql) { SqliteFile(file).execute(sql); }
 
+// The client's version table, with one row: the current version and the backup's.
+inline void makeVersionTable(const std::filesystem::path& file, const std::string& current, const std::string& backup) {
+  executeSql(file,
+             "create table autoupdate(v_sversion text, v_sbakversion text);"
+             "insert into autoupdate values('" +
+                 current + "', '" + backup + "');");
+}
+
 inline std::vector<SqlRow> queryRows(const std::filesystem::path& file, const std::string& sql) {
   return SqliteFile(file).rows(sql);
 }

@@ -28,6 +28,8 @@ class TempFolder {
 
 // Whole-file helpers for tests.
 void writeFile(const std::filesystem::path& path, const std::string& content);
+// Writes it, creating the folders above it.
+void putFile(const std::filesystem::path& path, const std::string& content);
 std::string readFile(const std::filesystem::path& path);
 
 // UTF-16 <-> UTF-8 for test data (tests speak UTF-8, the code UTF-16).

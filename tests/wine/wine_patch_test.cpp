@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "tests/support/restore_marker_bytes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tree_snapshot.h"
 #include "tests/support/zip_builder.h"
@@ -16,6 +17,7 @@ namespace {
 
 using namespace wine_testing;
 using testing_support::readFile;
+using testing_support::restoreMarkerBytes;
 using testing_support::writeFile;
 
 class WinePatch : public ::testing::Test {
@@ -208,13 +210,6 @@ TEST_F(WinePatch, ARunThatDiedDuringItsCopyIsPutBackByTheNext) {
   expectWorkFoldersGone();
 }
 
-// The restore marker's bytes as a build writes them: UTF-16LE, a state unit and the updater's path.
-std::string markerBytes(const std::string& text) {
-  std::string bytes;
-  for (char c : text) bytes += {c, '\0'};
-  return bytes;
-}
-
 // Names as Windows reads them with the Japanese ANSI code page, 932, which Wine
 // takes from the locale. There the second byte of a character may be 0x5C, the
 // byte of "\", or a letter: the kanji for "table" is 95 5C, katakana A is
@@ -254,11 +249,11 @@ TEST_F(WinePatch, ArchiveNamesAsWindowsReadsThem) {
       {"a marker with a state no build writes",
        {{{"readme.txt", "patched"}}},
        {{"readme.txt", "patched"}},
-       writeMarker(markerBytes("Z" + thisUpdater))},
+       writeMarker(restoreMarkerBytes(u'Z', thisUpdater))},
       {"a marker of an odd byte count",
        {{{"readme.txt", "patched"}}},
        {{"readme.txt", "patched"}},
-       writeMarker(markerBytes("R" + thisUpdater) + "R")},
+       writeMarker(restoreMarkerBytes(u'R', thisUpdater) + "R")},
       {"a folder under the marker's name",
        {{{"readme.txt", "patched"}}},
        {{"readme.txt", "patched"}},
@@ -270,7 +265,7 @@ TEST_F(WinePatch, ArchiveNamesAsWindowsReadsThem) {
        {{{"readme.txt", "patched"}}},
        {{"readme.txt", "patched"}},
        [&](const fs::path& marker) {
-         writeFile(marker, markerBytes("Z" + thisUpdater));
+         writeFile(marker, restoreMarkerBytes(u'Z', thisUpdater));
          // Wine keeps the read-only attribute as a file that nobody may write.
          fs::permissions(marker, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                          fs::perm_options::remove);
@@ -278,7 +273,7 @@ TEST_F(WinePatch, ArchiveNamesAsWindowsReadsThem) {
       {"a restore marker of an installation on a drive that is not there",
        {{{"readme.txt", "patched"}}},
        {},
-       writeMarker(markerBytes("RQ:\\other\\VelmiUpdate.exe")),
+       writeMarker(restoreMarkerBytes(u'R', "Q:\\other\\VelmiUpdate.exe")),
        true},
   };
   // The last three are Wine's short forms of VelmiUpdate.exe, of its parked name and of client_config.txt.
