@@ -132,7 +132,7 @@ TEST(FullInstall, AnInstallationTooDeepToParkTheUpdaterStartsNothing) {
 namespace {
 
 // Where the updater makes a file of its own before an entry there is deleted.
-std::vector<std::string> givingWayNames(const UpdaterSandbox& sandbox) {
+std::vector<std::string> standInNames(const UpdaterSandbox& sandbox) {
   std::vector<std::string> names = {(sandbox.clientDataFolder() / "baksrcfile.gone").string()};
   for (int i = 1; i <= 9; ++i) names.push_back(names[0] + "." + std::to_string(i));
   return names;
@@ -181,9 +181,15 @@ TEST(FullInstall, StartsItsInstallerWhateverAnEarlierPatchRunLeft) {
          writeRestoreMarker(s.clientDataFolder(), u'R', s.root() / "loop" / "VelmiUpdate");
        },
        true, true, 1},
-      {"an entry under every giving-way name",
+      {"a restore whose installation lies behind a link to what is not there, a detached volume",
        [](const UpdaterSandbox& s) {
-         for (const std::string& name : givingWayNames(s)) putFile(name, "planted");
+         fs::create_directory_symlink(s.root() / "detached", s.root() / "linked");
+         writeRestoreMarker(s.clientDataFolder(), u'R', s.root() / "linked" / "VelmiUpdate");
+       },
+       true, true, 1},
+      {"an entry under each of the first ten stand-in names",
+       [](const UpdaterSandbox& s) {
+         for (const std::string& name : standInNames(s)) putFile(name, "planted");
        },
        false, false, 2},
   };
@@ -212,7 +218,7 @@ TEST(FullInstall, StartsItsInstallerWhateverAnEarlierPatchRunLeft) {
     EXPECT_TRUE(fs::exists(ran));
     EXPECT_EQ(fs::exists(sandbox.clientDataFolder() / "baksrcfile.restore"), row.another);
     EXPECT_EQ(fs::exists(sandbox.clientDataFolder() / "baksrcfile"), row.backupStays);
-    for (const std::string& name : givingWayNames(sandbox)) EXPECT_FALSE(fs::exists(name)) << name;
+    for (const std::string& name : standInNames(sandbox)) EXPECT_FALSE(fs::exists(name)) << name;
   }
 }
 
