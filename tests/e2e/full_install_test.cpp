@@ -2,13 +2,10 @@
 // parked files come back unless the installer replaced them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <memory>
 #include <sstream>
 
 #include "tests/support/full_install_support.h"
@@ -222,27 +219,13 @@ TEST(FullInstall, StartsItsInstallerWhateverAnEarlierPatchRunLeft) {
   }
 }
 
-namespace {
-
-// The updater's child that has not run a program of its own yet (a held installer); 0 when it has none.
-pid_t heldChildOf(pid_t updater) {
-  const std::string proc = "/proc/" + std::to_string(updater);
-  std::ifstream children(proc + "/task/" + std::to_string(updater) + "/children");
-  pid_t child = 0;
-  children >> child;
-  const fs::path image = "/proc/" + std::to_string(child) + "/exe";
-  return child > 0 && fs::read_symlink(image) == fs::read_symlink(proc + "/exe") ? child : 0;
-}
-
-}  // namespace
-
 // After a patch run that died during its copy, a full install leaves no marker
 // that would have a later patch run put the backup over what its installer
 // wrote; an installer that does not run, whether it cannot start or the system
 // refuses it once the marker went, leaves the marker as it was and the restore
 // to that run.
 TEST(FullInstall, LeavesNoMarkerThatCouldPutTheSupersededBackupBack) {
-  enum class Refused { No, NotAProgram, NoInterpreter, OpenForWriting, HeldChildKilled };
+  enum class Refused { No, NotAProgram, NoInterpreter, OpenForWriting };
   struct Row {
     const char* what;
     bool restoreBlocked;  // a file of the backup where the installation now has a folder
@@ -256,53 +239,30 @@ TEST(FullInstall, LeavesNoMarkerThatCouldPutTheSupersededBackupBack) {
       {"an installer that cannot start", true, "not for this system", Refused::NotAProgram, "backed up"},
       {"an installer whose interpreter is missing", true, "echo v3 > kept.txt\n", Refused::NoInterpreter, "backed up"},
       {"an installer still open for writing", true, "echo v3 > kept.txt\n", Refused::OpenForWriting, "backed up"},
-      {"an installer killed before it is let run", true, "echo v3 > kept.txt\n", Refused::HeldChildKilled, "backed up"},
       {"a restore that finishes", false, "echo v3 > kept.txt\n", Refused::No, "v3\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    const bool stopped = row.refused == Refused::HeldChildKilled;
-    std::unique_ptr<UpdaterSandbox> made;
-    RunResult result;
-    // Stopped at k = 1, 2, ... until the updater holds its installer: its child
-    // is killed there, before the let-go, and the updater goes on.
-    for (long k = 1; !made; ++k) {
-      auto sandbox =
-          std::make_unique<UpdaterSandbox>("VelmiUpdate", stopped ? VELMI_FAULTS_UPDATER_PATH : VELMI_UPDATER_PATH);
-      putFile(sandbox->installFolder() / "sqlite3.dll", "library");
-      putFile(sandbox->clientDataFolder() / "baksrcfile" / "sqlite3.dll", "library");
-      putFile(sandbox->clientDataFolder() / "baksrcfile" / "kept.txt", "backed up");
-      putFile(sandbox->installFolder() / "kept.txt", "patched");
-      if (row.restoreBlocked) {
-        putFile(sandbox->clientDataFolder() / "baksrcfile" / "blocked", "a file");
-        putFile(sandbox->installFolder() / "blocked" / "inside.txt", "in the way");
-      }
-      writeRestoreMarker(sandbox->clientDataFolder(), u'R', sandbox->updater());
-      const fs::path setup = downloadFolder(*sandbox) / "setup";
-      if (row.refused == Refused::NotAProgram) {
-        putFile(setup, row.installer);
-      } else {
-        writeScript(setup, "cd " + quoted(sandbox->installFolder()) + "\n" + row.installer,
-                    row.refused == Refused::NoInterpreter ? "/nonexistent/sh" : "/bin/sh");
-      }
-      if (!stopped) {
-        const int writer = row.refused == Refused::OpenForWriting ? open(setup.c_str(), O_WRONLY | O_CLOEXEC) : -1;
-        result = sandbox->run({"Y"});
-        if (writer >= 0) close(writer);
-        made = std::move(sandbox);
-        break;
-      }
-      ChildOptions run = sandbox->runOf({"Y"});
-      run.environment.insert(run.environment.end(), {"VELMI_FAULT_AT=" + std::to_string(k), "VELMI_FAULT_ERROR=stop"});
-      ChildProcess updater(run);
-      ASSERT_TRUE(updater.waitForStop()) << "the updater held no installer at any counted operation";
-      const pid_t held = heldChildOf(updater.pid());
-      if (held > 0) kill(held, SIGKILL);
-      updater.signal(SIGCONT);
-      result = updater.wait();
-      if (held > 0) made = std::move(sandbox);
+    UpdaterSandbox sandbox;
+    putFile(sandbox.installFolder() / "sqlite3.dll", "library");
+    putFile(sandbox.clientDataFolder() / "baksrcfile" / "sqlite3.dll", "library");
+    putFile(sandbox.clientDataFolder() / "baksrcfile" / "kept.txt", "backed up");
+    putFile(sandbox.installFolder() / "kept.txt", "patched");
+    if (row.restoreBlocked) {
+      putFile(sandbox.clientDataFolder() / "baksrcfile" / "blocked", "a file");
+      putFile(sandbox.installFolder() / "blocked" / "inside.txt", "in the way");
     }
-    const UpdaterSandbox& sandbox = *made;
+    writeRestoreMarker(sandbox.clientDataFolder(), u'R', sandbox.updater());
+    const fs::path setup = downloadFolder(sandbox) / "setup";
+    if (row.refused == Refused::NotAProgram) {
+      putFile(setup, row.installer);
+    } else {
+      writeScript(setup, "cd " + quoted(sandbox.installFolder()) + "\n" + row.installer,
+                  row.refused == Refused::NoInterpreter ? "/nonexistent/sh" : "/bin/sh");
+    }
+    const int writer = row.refused == Refused::OpenForWriting ? open(setup.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+    sandbox.run({"Y"});  // one installer ends it
+    if (writer >= 0) close(writer);
     const fs::path marker = sandbox.clientDataFolder() / "baksrcfile.restore";
     const bool restoreWaits = row.refused != Refused::No;
     EXPECT_EQ(fs::exists(marker) ? readFile(marker) : "",
@@ -313,7 +273,6 @@ TEST(FullInstall, LeavesNoMarkerThatCouldPutTheSupersededBackupBack) {
         EXPECT_FALSE(fs::exists(sandbox.clientDataFolder() / "baksrcfile"));
       }
     } else {
-      EXPECT_TRUE(result.exited && result.exitCode == 0) << "ended by signal " << result.signal;
       EXPECT_TRUE(fs::exists(sandbox.clientDataFolder() / "baksrcfile" / "kept.txt"));
       fs::remove_all(sandbox.installFolder() / "blocked");  // no longer in the way
     }

@@ -1,6 +1,7 @@
 // Single files and folders, the program's own path, the roaming folder and child programs.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/platform.h"
@@ -234,6 +236,16 @@ TEST(HeldProgram, AFileThatCannotBeStartedIsAFailedLaunch) {
     EXPECT_FALSE(held.started());
     EXPECT_FALSE(held.letRun());
   }
+  SCOPED_TRACE("a held program ended from outside does not run, and ends no caller with SIGPIPE");
+  writeFile(temp / "installer", "#!/bin/sh\n");
+  chmod((temp / "installer").c_str(), 0755);
+  platform::HeldProgram gone(wide(temp / "installer").c_str());
+  pid_t child = 0;
+  std::ifstream("/proc/self/task/" + std::to_string(gettid()) + "/children") >> child;
+  ASSERT_TRUE(gone.started() && child > 0);
+  siginfo_t ended{};
+  ASSERT_TRUE(kill(child, SIGKILL) == 0 && waitid(P_PID, child, &ended, WEXITED | WNOWAIT) == 0);
+  EXPECT_FALSE(gone.letRun());
 }
 
 // A held program whose starter dies runs nothing: it leaves, as it would have
