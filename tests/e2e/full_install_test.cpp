@@ -57,13 +57,15 @@ TEST(FullInstall, RunsTheInstallerInTheDownloadFolderAndWaitsForIt) {
   EXPECT_TRUE(fs::exists(sandbox.updater()));
 }
 
-TEST(FullInstall, StartsNothingUnlessTheDownloadFolderHoldsExactlyOneFile) {
+TEST(FullInstall, StartsNothingUnlessTheDownloadFolderHoldsExactlyOneProgram) {
   struct Case {
     const char* name;
     std::vector<std::string> files;
     std::vector<std::string> folders;
+    const char* notAProgram = nullptr;  // the one file, which cannot start
   };
   for (const Case& c : {Case{"no file", {}, {}}, Case{"two files", {"a.exe", "b.exe"}, {}},
+                        Case{"one file that is no program of this system", {}, {}, "setup.exe"},
                         Case{"only a sub-folder", {}, {"sub"}}, Case{"no download folder", {}, {}},
                         // Read as a path, the one file's name would start the sub-folder's program.
                         Case{"one file whose name holds a backslash", {"sub\\setup.exe"}, {"sub"}}}) {
@@ -76,6 +78,7 @@ TEST(FullInstall, StartsNothingUnlessTheDownloadFolderHoldsExactlyOneFile) {
     for (const auto& folder : c.folders) {
       writeScript(downloadFolder(sandbox) / folder / "setup.exe", "echo > " + quoted(marker) + "\n");
     }
+    if (c.notAProgram) writeFile(downloadFolder(sandbox) / c.notAProgram, "MZ, not for this system");
     TreeSnapshot before = snapshotTree(sandbox.root());
 
     RunResult result = sandbox.run({"Y"});
@@ -94,17 +97,6 @@ TEST(FullInstall, OneFileBesideASubFolderIsStartedWhateverBytesItsNameHolds) {
     sandbox.run({"Y"});
     EXPECT_TRUE(fs::exists(marker));
   }
-}
-
-TEST(FullInstall, AnInstallerThatCannotStartChangesNothing) {
-  UpdaterSandbox sandbox;
-  writeFile(sandbox.installFolder() / "sqlite3.dll", "library");
-  fs::create_directories(downloadFolder(sandbox));
-  writeFile(downloadFolder(sandbox) / "setup.exe", "MZ, not for this system");
-  TreeSnapshot before = snapshotTree(sandbox.root());
-  RunResult result = sandbox.run({"Y"});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(describeTreeDifference(before, snapshotTree(sandbox.root())), "");
 }
 
 TEST(FullInstall, AnInstallationTooDeepToParkTheUpdaterStartsNothing) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/restore_marker_bytes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/wine/wine_machine.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 using namespace wine_testing;
 using testing_support::readFile;
+using testing_support::restoreMarkerBytes;
 using testing_support::writeFile;
 
 std::map<std::string, std::string> readRecord(const fs::path& path) {
@@ -118,11 +120,6 @@ TEST(WineFullInstall, APatchRunStartedWhileTheInstallerRunsDoesNothing) {
 TEST(WineFullInstall, StartsItsInstallerWhateverMarkerAnEarlierRunLeft) {
   preparePrefix();
   const fs::path marker = clientDataFolder() / "baksrcfile.restore";
-  const auto utf16 = [](const std::string& text) {
-    std::string bytes;
-    for (char c : text) bytes += {c, '\0'};
-    return bytes;
-  };
   const std::string thisUpdater = windowsPath(installFolder() / "VelmiUpdate.exe");
   const auto writeMarker = [&](const std::string& bytes) { return [&marker, bytes] { writeFile(marker, bytes); }; };
   struct Row {
@@ -133,12 +130,12 @@ TEST(WineFullInstall, StartsItsInstallerWhateverMarkerAnEarlierRunLeft) {
   const Row rows[] = {
       {"this installation's success, which a damaged database cannot record",
        [&] {
-         writeFile(marker, utf16("C" + thisUpdater));
+         writeFile(marker, restoreMarkerBytes(u'C', thisUpdater));
          writeFile(clientDataFolder() / "usr000.db", "not a database, and never made one");
        },
        false},
-      {"a marker with a state no build writes", writeMarker(utf16("Z" + thisUpdater)), false},
-      {"a marker of an odd byte count", writeMarker(utf16("R" + thisUpdater) + "R"), false},
+      {"a marker with a state no build writes", writeMarker(restoreMarkerBytes(u'Z', thisUpdater)), false},
+      {"a marker of an odd byte count", writeMarker(restoreMarkerBytes(u'R', thisUpdater) + "R"), false},
       {"a folder under the marker's name",
        [&] {
          fs::create_directory(marker);
@@ -147,14 +144,14 @@ TEST(WineFullInstall, StartsItsInstallerWhateverMarkerAnEarlierRunLeft) {
        false},
       {"a read-only marker with a state no build writes",
        [&] {
-         writeFile(marker, utf16("Z" + thisUpdater));
+         writeFile(marker, restoreMarkerBytes(u'Z', thisUpdater));
          // Wine keeps the read-only attribute as a file that nobody may write.
          fs::permissions(marker, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                          fs::perm_options::remove);
        },
        false},
       {"a restore marker of an installation on a drive that is not there",
-       writeMarker(utf16("RQ:\\other\\VelmiUpdate.exe")), true},
+       writeMarker(restoreMarkerBytes(u'R', "Q:\\other\\VelmiUpdate.exe")), true},
   };
   ASSERT_FALSE(fs::exists(fs::symlink_status(driveC().parent_path() / "dosdevices" / "q:"))) << "Q: names a drive";
   for (const Row& row : rows) {
