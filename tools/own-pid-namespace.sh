@@ -33,6 +33,7 @@ velmi_end_namespace() { # signal number
   local first=''
   read -r first _ 2>/dev/null <"/proc/$velmi_unshare/task/$velmi_unshare/children" || true
   [[ -z $first ]] || kill -"$1" "$first" 2>/dev/null || true
+  # shellcheck disable=SC2154 # from tools/script-support.sh
   if ! velmi_wait_gone "$velmi_namespace_grace" "$velmi_unshare"; then
     kill -KILL "$velmi_unshare" 2>/dev/null || true
     echo "$0: interrupted (SIG$(kill -l "$1")), every process of the run killed${velmi_left_behind:+; $velmi_left_behind}" >&2 || true
