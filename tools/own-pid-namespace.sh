@@ -25,14 +25,16 @@ velmi_parent_now() {
 }
 
 # Passes the signal to the namespace's first process, the script, whose trap
-# ends the run; kills the namespace whole should unshare not end within 5 s.
+# ends the run; kills the namespace whole should unshare not end within 5 s
+# (velmi_namespace_grace).
 velmi_end_namespace() { # signal number
   trap '' INT TERM HUP
   kill "${velmi_timer:-}" 2>/dev/null || true
   local first=''
   read -r first _ 2>/dev/null <"/proc/$velmi_unshare/task/$velmi_unshare/children" || true
   [[ -z $first ]] || kill -"$1" "$first" 2>/dev/null || true
-  if ! velmi_wait_gone 50 "$velmi_unshare"; then
+  # shellcheck disable=SC2154 # from tools/script-support.sh
+  if ! velmi_wait_gone "$velmi_namespace_grace" "$velmi_unshare"; then
     kill -KILL "$velmi_unshare" 2>/dev/null || true
     echo "$0: interrupted (SIG$(kill -l "$1")), every process of the run killed${velmi_left_behind:+; $velmi_left_behind}" >&2 || true
   fi

@@ -43,6 +43,11 @@ velmi_alive() { # pid
   [[ ${stat%% *} != Z ]]
 }
 
+# Tenths of a second that the keeper of a PID namespace (tools/own-pid-namespace.sh)
+# gives the run to end on a signal, before it kills the namespace outright.
+# shellcheck disable=SC2034 # read by tools/own-pid-namespace.sh and tools/check-signals
+velmi_namespace_grace=50
+
 # velmi_wait_gone <tenths of a second> <pid>...: whether they all end within that time.
 velmi_wait_gone() {
   local tenths=$1 i pid
