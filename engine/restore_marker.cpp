@@ -160,7 +160,8 @@ EarlierRun CRestoreMarker::earlierRunLeaves() const {
 
 bool CRestoreMarker::copyStarts() {
   std::string bytes;
-  return state_ != MarkerState::Unreadable && bytesFor(kRestoreUnit, bytes) && place(bytes);
+  const bool free = state_ == MarkerState::None || state_ == MarkerState::Corrupt;
+  return free && bytesFor(kRestoreUnit, bytes) && place(bytes);
 }
 
 bool CRestoreMarker::copyWhole() {

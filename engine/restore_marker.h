@@ -12,19 +12,22 @@
 // It names the updater it belongs to, because two installations of the client
 // may share one client data folder.
 //
-//   state \ event | copy starts | copy whole  | outcome recorded | restore finished | installer about to run |
-//   installer did not run none          | place R     | -           | -                | -                | installer
-//   runs         | put back what went R             | -           | R -> C      | -                | remove           |
-//   remove (*)             | - C             | -           | -           | remove           | -                | remove
-//   (*)             | - unreadable    | -           | -           | -                | -                | installer
-//   waits        | - corrupt       | place R     | -           | -                | -                | installer runs
-//   | -
-// (*) this installation's, and for R only while the installation stands; the
-// installer waits where it cannot go. Another installation's, or one whose
-// owner cannot be told, stays, and the installer runs.
-// Before its own steps a run settles what an earlier one left
-// (earlierRunLeaves). A corrupt marker, or one of a gone installation, is
-// dropped. A C whose record was tried once more is removed whatever came of it.
+// clang-format off
+//   event \ state           | none               | R                  | C            | unreadable      | corrupt
+//   an earlier run left it  | -                  | restore (*)        | record (*)   | wait            | drop
+//   copy starts             | place R            | -                  | -            | -               | place R
+//   copy whole              | -                  | R -> C, else remove| -            | -               | -
+//   outcome recorded        | -                  | -                  | remove       | -               | -
+//   record tried once more  | -                  | -                  | remove       | -               | -
+//   restore finished        | -                  | remove             | -            | -               | -
+//   installer about to run  | installer runs     | remove (*)         | remove (*)   | installer waits | installer runs
+//   installer did not run   | put back what went | -                  | -            | -               | -
+// clang-format on
+// (*) this installation's; for R only while the installation stands, else the
+// installer waits. Another installation's, or one whose owner cannot be told,
+// stays: an earlier run's is waited for, and the installer runs beside it. A
+// gone installation's is dropped with its backup. An unrecorded success keeps
+// its C for one more try.
 //
 // Every change of meaning is one step: a whole file of the updater's own
 // renamed over the name, or the entry's removal, whose own stand-in file holds
