@@ -27,6 +27,13 @@ bool asciiEqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+std::u16string driveAndFolderOf(const std::u16string& path) {
+  std::u16string drive;
+  std::u16string folder;
+  splitDriveAndFolder(path.c_str(), drive, folder);
+  return drive + folder;
+}
+
 void splitDriveAndFolder(const char16_t* path, std::u16string& drive, std::u16string& folder) {
   drive.clear();
   folder.clear();

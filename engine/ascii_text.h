@@ -20,3 +20,7 @@ bool asciiEqualsIgnoringCase(std::u16string_view a, std::u16string_view b);
 // letter and colon when present, else empty; the folder runs from there up to
 // and including the last "\" or "/", else empty.
 void splitDriveAndFolder(const char16_t* path, std::u16string& drive, std::u16string& folder);
+
+// The drive and folder of a path, split as above, joined again: the path up to
+// and including its last separator.
+std::u16string driveAndFolderOf(const std::u16string& path);

@@ -10,13 +10,6 @@ namespace {
 
 using platform::EntryKind;
 
-std::u16string folderOf(const std::u16string& path) {
-  std::u16string drive;
-  std::u16string folder;
-  splitDriveAndFolder(path.c_str(), drive, folder);
-  return drive + folder;
-}
-
 // One folder under two spellings (case, a link or junction) is still one.
 bool sameFolder(const std::u16string& a, const std::u16string& b) {
   if (a == b) return true;
@@ -75,7 +68,7 @@ Presence presenceOfFolder(const std::u16string& folder) {
 
 MarkerOwner ownerOf(const std::u16string& updaterPath) {
   char16_t installFolder[kPathBufferLength] = {};
-  const std::u16string markedFolder = folderOf(updaterPath);
+  const std::u16string markedFolder = driveAndFolderOf(updaterPath);
   if (markedFolder.empty() || !appendModuleFolderPath(installFolder, u"")) return MarkerOwner::Unknown;
   if (sameFolder(markedFolder, installFolder)) return MarkerOwner::ThisInstallation;
   const Presence folder = presenceOfFolder(markedFolder);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/ascii_text.h"
 #include "engine/folder_entries.h"
 #include "engine/tree_operations.h"
 #include "engine/work_names.h"
@@ -64,13 +65,11 @@ std::u16string writeStandIn(const std::u16string& folder, const std::string& byt
   return {};
 }
 
-std::u16string folderOf(const std::u16string& path) { return path.substr(0, path.find_last_of(u'\\') + 1); }
-
 }  // namespace
 
 bool replaceWithOwnFile(const char16_t* path, const std::string& bytes) {
   const std::u16string target = withoutEndingSeparator(path);
-  const std::u16string standIn = writeStandIn(folderOf(target), bytes, target);
+  const std::u16string standIn = writeStandIn(driveAndFolderOf(target), bytes, target);
   if (standIn.empty()) return false;
   if (platform::moveIntoPlace(standIn.c_str(), target.c_str())) return true;
   platform::deleteOwnFile(standIn.c_str());

@@ -116,6 +116,10 @@ CRestoreMarker::CRestoreMarker() {
   }
 }
 
+MarkerOwner CRestoreMarker::owner() const {
+  return updaterPath_.empty() ? MarkerOwner::ThisInstallation : ownerOf(updaterPath_);
+}
+
 bool CRestoreMarker::place(const std::string& bytes) {
   char16_t path[kPathBufferLength] = {};
   if (!markerPath(path) || !replaceWithOwnFile(path, bytes)) return false;
@@ -146,7 +150,7 @@ EarlierRun CRestoreMarker::earlierRunLeaves() const {
     case MarkerState::Confirmed:
       break;
   }
-  switch (updaterPath_.empty() ? MarkerOwner::ThisInstallation : ownerOf(updaterPath_)) {
+  switch (owner()) {
     case MarkerOwner::ThisInstallation:
       return state_ == MarkerState::Restore ? EarlierRun::Restore : EarlierRun::RecordSuccess;
     case MarkerOwner::GoneInstallation:
@@ -192,7 +196,7 @@ HandOver CRestoreMarker::installerAboutToRun() {
     case MarkerState::Confirmed:
       break;
   }
-  if (!updaterPath_.empty() && ownerOf(updaterPath_) != MarkerOwner::ThisInstallation) return HandOver::InstallerRuns;
+  if (owner() != MarkerOwner::ThisInstallation) return HandOver::InstallerRuns;
   // An installation that is not there (a detached volume) waits for its restore.
   if (state_ == MarkerState::Restore && !installationStands()) return HandOver::InstallerWaits;
   const std::string before = bytes_;

@@ -38,6 +38,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/installations.h"
+
 // Unreadable: it could not be read (an I/O or permission error), so nothing
 // about it can be told. Corrupt: what it holds no build writes (not a plain
 // file, an odd or too large byte count, an unknown state, an updater path
@@ -89,6 +91,8 @@ class CRestoreMarker {
   static void removeLeftovers();
 
  private:
+  // Whose it is; an older build's, which names nobody, is this installation's.
+  MarkerOwner owner() const;
   bool place(const std::string& bytes);
   bool remove();
 
